@@ -1,0 +1,22 @@
+#include "KolvaneProjectBackupApp.h"
+#include "AppDelegate.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyleFactory>
+
+#include "Resources.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quenstead"));
+    QApplication::setApplicationName(QStringLiteral("KOLVANE Project Backup"));
+    QApplication::setDesktopFileName(QStringLiteral("kolvane-project-backup"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(QIcon(Resources::folder() + QStringLiteral("/kolvane-project-backup.png")));
+
+    KolvaneProjectBackupApp app;
+    app.openMainWindow();
+    app.delegate()->applicationDidFinishLaunching();
+    return QApplication::exec();
+}

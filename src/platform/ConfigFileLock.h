@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Advisory lock (flock) on the configuration file's sidecar lock file, held for one
+// read-modify-write so that the engine's status writes and ours never overwrite each other.
+class ConfigFileLock {
+public:
+    // Locks SharedPaths::configLockFilePath() (creating it 0600), waiting for other holders.
+    ConfigFileLock();
+    explicit ConfigFileLock(const QString& lockFilePath);
+    ~ConfigFileLock();
+    ConfigFileLock(const ConfigFileLock&) = delete;
+    ConfigFileLock& operator=(const ConfigFileLock&) = delete;
+
+    // False when the lock file could not be opened (for example the folder is missing);
+    // callers go on unlocked then, exactly as before the lock existed.
+    bool isLocked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};

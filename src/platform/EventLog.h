@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The plain-text event logs in the shared tools folder's logs folder: one entry per event,
+// "[<ISO 8601 UTC time>] <message>\n", appended by opening, writing and closing the file.
+class EventLog {
+public:
+    // Appends to logs/<fileName> in the shared tools folder. Never fails: a folder that cannot be
+    // made or a file that exists but cannot be opened drops the entry.
+    static void append(const QString& fileName, const QString& message);
+    static void appendTo(const QString& filePath, const QString& message,
+                         const QDateTime& now = QDateTime::currentDateTimeUtc());
+    static QString entry(const QString& message, const QDateTime& now);
+    static QString isoTimestamp(const QDateTime& time);
+};

@@ -1,0 +1,42 @@
+#include "FolderChooser.h"
+
+#include <QFileDialog>
+#include <QTimer>
+
+namespace {
+
+FolderChooser::Answerer& answerer() {
+    static FolderChooser::Answerer value;
+    return value;
+}
+
+} // namespace
+
+void FolderChooser::choose(QWidget* parent, const Request& request, Completion done) {
+    if (answerer()) {
+        const std::optional<QString> answer = answerer()(request);
+        // Delivered later, as a real panel would be.
+        QTimer::singleShot(0, [done, answer] { done(answer); });
+        return;
+    }
+    auto* dialog = new QFileDialog(parent, request.title, request.startFolder);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
+    dialog->setLabelText(QFileDialog::Accept, request.prompt);
+    if (!request.message.isEmpty())
+        dialog->setLabelText(QFileDialog::LookIn, request.message);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            done(files.first());
+        else
+            done(std::nullopt);
+    });
+    dialog->open();
+}
+
+void FolderChooser::setAnswerer(Answerer value) { answerer() = std::move(value); }

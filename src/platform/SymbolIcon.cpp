@@ -1,0 +1,167 @@
+#include "SymbolIcon.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QGuiApplication>
+#include <QSvgRenderer>
+
+namespace {
+
+const QHash<QString, QString>& themeFiles() {
+    static const QHash<QString, QString> files = {
+        {"arrow.clockwise", "actions/view-refresh-symbolic.svg"},
+        {"arrow.clockwise.square", "actions/view-refresh-symbolic.svg"},
+        {"arrow.right", "actions/go-next-symbolic.svg"},
+        {"chevron.left", "actions/go-previous-symbolic.svg"},
+        {"chevron.right", "actions/go-next-symbolic.svg"},
+        {"checkmark", "actions/object-select-symbolic.svg"},
+        {"checkmark.circle.fill", "emblems/emblem-ok-symbolic.svg"},
+        {"checkmark.shield", "status/security-high-symbolic.svg"},
+        {"checkmark.shield.fill", "status/security-high-symbolic.svg"},
+        {"shield.lefthalf.filled", "status/security-medium-symbolic.svg"},
+        {"doc.on.doc", "actions/edit-copy-symbolic.svg"},
+        {"doc.on.clipboard", "actions/edit-paste-symbolic.svg"},
+        {"doc.text", "mimetypes/text-x-generic-symbolic.svg"},
+        {"envelope", "status/mail-unread-symbolic.svg"},
+        {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},
+        {"externaldrive.fill", "devices/drive-harddisk-symbolic.svg"},
+        {"externaldrive.badge.plus", "devices/drive-harddisk-usb-symbolic.svg"},
+        {"externaldrive.connected.to.line.below", "devices/drive-harddisk-system-symbolic.svg"},
+        {"folder", "places/folder-symbolic.svg"},
+        {"folder.fill", "places/folder-symbolic.svg"},
+        {"hourglass", "status/user-status-pending-symbolic.svg"},
+        {"clock.fill", "actions/document-open-recent-symbolic.svg"},
+        {"clock.arrow.circlepath", "actions/document-open-recent-symbolic.svg"},
+        {"calendar.badge.clock", "status/appointment-soon-symbolic.svg"},
+        {"info.circle", "status/dialog-information-symbolic.svg"},
+        {"info.circle.fill", "status/dialog-information-symbolic.svg"},
+        {"questionmark.circle", "status/dialog-question-symbolic.svg"},
+        {"lock.open", "status/changes-allow-symbolic.svg"},
+        {"lock.open.fill", "status/changes-allow-symbolic.svg"},
+        {"macwindow", "actions/view-restore-symbolic.svg"},
+        {"magnifyingglass", "actions/system-search-symbolic.svg"},
+        {"play.fill", "actions/media-playback-start-symbolic.svg"},
+        {"plus", "actions/list-add-symbolic.svg"},
+        {"rectangle.stack.badge.plus", "actions/tab-new-symbolic.svg"},
+        {"server.rack", "places/network-server-symbolic.svg"},
+        {"slider.horizontal.3", "categories/preferences-system-symbolic.svg"},
+        {"trash", "places/user-trash-symbolic.svg"},
+        {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg"},
+        {"wrench.and.screwdriver.fill", "categories/applications-engineering-symbolic.svg"},
+        {"bolt.horizontal.circle", "status/network-transmit-receive-symbolic.svg"},
+        {"number.circle", "actions/view-list-ordered-symbolic.svg"},
+    };
+    return files;
+}
+
+// Names drawn by the project: the installed set has nothing that reads the same.
+const QStringList& drawnNames() {
+    static const QStringList names = {"stethoscope",        "waveform.path.ecg",        "checklist.checked",
+                                      "square.stack.3d.up", "square.stack.3d.up.fill", "square.stack.3d.up.slash"};
+    return names;
+}
+
+QString themeRoot() { return QStringLiteral("/usr/share/icons/Adwaita/scalable/"); }
+
+void drawStack(QPainter& p, qreal s, bool filled, bool slashed) {
+    for (int i = 2; i >= 0; --i) {
+        const qreal y = s * (0.22 + 0.18 * i);
+        QPainterPath layer;
+        layer.moveTo(s * 0.5, y);
+        layer.lineTo(s * 0.9, y + s * 0.14);
+        layer.lineTo(s * 0.5, y + s * 0.28);
+        layer.lineTo(s * 0.1, y + s * 0.14);
+        layer.closeSubpath();
+        if (filled)
+            p.fillPath(layer, p.pen().color());
+        p.drawPath(layer);
+    }
+    if (slashed)
+        p.drawLine(QPointF(s * 0.12, s * 0.12), QPointF(s * 0.88, s * 0.88));
+}
+
+void drawGlyph(QPainter& p, const QString& name, qreal s) {
+    if (name.startsWith(QLatin1String("square.stack.3d.up"))) {
+        drawStack(p, s, name.endsWith(QLatin1String(".fill")), name.endsWith(QLatin1String(".slash")));
+    } else if (name == QLatin1String("waveform.path.ecg")) {
+        p.drawPolyline(QPolygonF({QPointF(s * 0.05, s * 0.55), QPointF(s * 0.3, s * 0.55), QPointF(s * 0.4, s * 0.2),
+                                  QPointF(s * 0.55, s * 0.85), QPointF(s * 0.65, s * 0.45), QPointF(s * 0.72, s * 0.55),
+                                  QPointF(s * 0.95, s * 0.55)}));
+    } else if (name == QLatin1String("stethoscope")) {
+        QPainterPath tube;
+        tube.moveTo(s * 0.2, s * 0.1);
+        tube.cubicTo(s * 0.15, s * 0.55, s * 0.55, s * 0.55, s * 0.5, s * 0.1);
+        tube.moveTo(s * 0.35, s * 0.45);
+        tube.cubicTo(s * 0.35, s * 0.95, s * 0.75, s * 0.95, s * 0.75, s * 0.6);
+        p.drawPath(tube);
+        p.drawEllipse(QPointF(s * 0.75, s * 0.52), s * 0.09, s * 0.09);
+    } else { // checklist.checked
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = s * (0.25 + 0.25 * i);
+            p.drawPolyline(QPolygonF({QPointF(s * 0.1, y), QPointF(s * 0.18, y + s * 0.07), QPointF(s * 0.3, y - s * 0.08)}));
+            p.drawLine(QPointF(s * 0.42, y), QPointF(s * 0.9, y));
+        }
+    }
+}
+
+QPixmap drawn(const QString& name, const QColor& tint, int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(tint, qMax(1.5, size / 14.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    drawGlyph(painter, name, size);
+    return pixmap;
+}
+
+QPixmap fromSvg(const QString& file, const QColor& tint, int size) {
+    QSvgRenderer renderer(file);
+    if (!renderer.isValid())
+        return {};
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), tint);
+    return pixmap;
+}
+
+QColor defaultTint() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QGuiApplication::palette().color(QPalette::WindowText);
+    return Qt::black;
+}
+
+} // namespace
+
+QString SymbolIcon::themeFile(const QString& symbolName) {
+    const QString relative = themeFiles().value(symbolName);
+    if (relative.isEmpty())
+        return {};
+    const QString file = themeRoot() + relative;
+    return QFile::exists(file) ? file : QString();
+}
+
+QPixmap SymbolIcon::pixmap(const QString& symbolName, const QColor& tint, int size) {
+    const QColor color = tint.isValid() ? tint : defaultTint();
+    const QString file = themeFile(symbolName);
+    if (!file.isEmpty()) {
+        QPixmap fromTheme = fromSvg(file, color, size);
+        if (!fromTheme.isNull())
+            return fromTheme;
+    }
+    return drawn(drawnNames().contains(symbolName) ? symbolName : QStringLiteral("checklist.checked"), color, size);
+}
+
+QIcon SymbolIcon::icon(const QString& symbolName, const QColor& tint, int size) {
+    QIcon result;
+    for (int scale : {1, 2})
+        result.addPixmap(pixmap(symbolName, tint, size * scale));
+    return result;
+}
+
+QStringList SymbolIcon::knownNames() { return QStringList(themeFiles().keyBegin(), themeFiles().keyEnd()) + drawnNames(); }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// Opening addresses in the desktop's default handlers.
+class Workspace {
+public:
+    // Opens a web address in the default browser or a folder in the file manager.
+    static bool openUrl(const QUrl& url);
+    // Shows a file selected in the file manager (FileManager1.ShowItems over D-Bus); when no
+    // file manager answers, opens the parent folder instead.
+    static void revealFile(const QString& path);
+    // Linux has no privacy pane for folder access: open the folder concerned instead.
+    static void openPrivacySettings(const QString& folder);
+
+    // Tests replace what actually opens things and what answers over D-Bus.
+    using Opener = std::function<bool(const QUrl&)>;
+    using Revealer = std::function<bool(const QString& path)>;
+    static void setOpener(Opener opener);
+    static void setRevealer(Revealer revealer);
+};

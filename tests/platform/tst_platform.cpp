@@ -1,0 +1,291 @@
+#include "Appearance.h"
+#include "ConfigFileLock.h"
+#include "EventLog.h"
+#include "FileMode.h"
+#include "FolderChooser.h"
+#include "NotificationCenter.h"
+#include "Pasteboard.h"
+#include "PrivateFile.h"
+#include "Resources.h"
+#include "SharedPaths.h"
+#include "SymbolIcon.h"
+#include "SystemLog.h"
+#include "TestEnvironment.h"
+#include "UserDefaults.h"
+#include "Workspace.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QDir>
+#include <QProcess>
+#include <thread>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sharedPathsFollowEnvironment() {
+        TestEnvironment env;
+        QCOMPARE(SharedPaths::sharedToolsFolder(), env.sharedDir());
+        QCOMPARE(SharedPaths::defaultBackupLocation(), env.backupDir());
+        QCOMPARE(SharedPaths::configFilePath(), env.sharedDir() + "/kolvane_backup_gui_config.json");
+        QCOMPARE(SharedPaths::configLockFilePath(), env.sharedDir() + "/kolvane_backup_gui_config.json.lock");
+
+        qunsetenv("KOLVANE_BACKUP_SHARED_DIR");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(env.root() + "/data"));
+        QCOMPARE(SharedPaths::sharedToolsFolder(), env.root() + "/data/Quenstead");
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(SharedPaths::sharedToolsFolder(), QDir::homePath() + "/.local/share/Quenstead");
+    }
+
+    void sharedFolderIsCreatedOwnerOnly() {
+        TestEnvironment env;
+        QVERIFY(SharedPaths::ensureSharedToolsFolder());
+        QCOMPARE(fileMode(env.sharedDir()), 0700);
+        // A regular file where the folder should be is reported, not replaced.
+        TestEnvironment other;
+        QFile blocker(other.sharedDir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!SharedPaths::ensureSharedToolsFolder());
+        QVERIFY(QFileInfo(other.sharedDir()).isFile());
+    }
+
+    void privateFileModes() {
+        TestEnvironment env;
+        QDir().mkpath(env.sharedDir());
+        const QString path = env.sharedDir() + "/secret.json";
+        QVERIFY(PrivateFile::writeAtomically(path, "{\"a\":1}\n"));
+        QCOMPARE(fileMode(path), 0600);
+        // An existing file keeps the mode its owner gave it.
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QVERIFY(PrivateFile::writeAtomically(path, "{}\n"));
+        QCOMPARE(fileMode(path), 0640);
+        QFile check(path);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("{}\n"));
+
+        const QString copy = env.sharedDir() + "/copy.json";
+        QVERIFY(PrivateFile::copyReplacing(path, copy));
+        QVERIFY(PrivateFile::copyReplacing(path, copy));
+        QCOMPARE(fileMode(copy), 0600);
+        // A failed copy (missing source) leaves the earlier copy in place.
+        QVERIFY(!PrivateFile::copyReplacing(env.sharedDir() + "/missing.json", copy));
+        QVERIFY(QFile::exists(copy));
+        // copyNew never replaces.
+        QVERIFY(!PrivateFile::copyNew(path, copy));
+        QVERIFY(PrivateFile::copyNew(path, env.sharedDir() + "/fresh.json"));
+    }
+
+    void configLockExcludesOtherHolders() {
+        TestEnvironment env;
+        QDir().mkpath(env.sharedDir());
+        ConfigFileLock lock;
+        QVERIFY(lock.isLocked());
+        const int fd = ::open(QFile::encodeName(SharedPaths::configLockFilePath()).constData(), O_RDWR);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), -1);
+        ::close(fd);
+        QCOMPARE(fileMode(SharedPaths::configLockFilePath()), 0600);
+    }
+
+    void userDefaultsSignalEveryWrite() {
+        TestEnvironment env;
+        UserDefaults defaults(env.settingsFile());
+        QSignalSpy spy(&defaults, &UserDefaults::changed);
+        QVERIFY(!defaults.boolValue("setupComplete"));
+        defaults.setValue("setupComplete", true);
+        defaults.setValue("setupComplete", true);
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(defaults.boolValue("setupComplete"));
+        // A second store on the same file (another run of the app) sees the value.
+        UserDefaults again(env.settingsFile());
+        QVERIFY(again.boolValue("setupComplete"));
+        defaults.remove("setupComplete");
+        QCOMPARE(spy.count(), 3);
+        QVERIFY(!defaults.contains("setupComplete"));
+    }
+
+    void notificationsReachObservers() {
+        QSignalSpy spy(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        NotificationCenter::defaultCenter().post("runSystemDiagnostics");
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toString(), QString("runSystemDiagnostics"));
+    }
+
+    void systemLogKeepsTextAsData() {
+        SystemLogCapture capture;
+        SystemLog::write("[PythonEngine] 100% done %s %n");
+        std::thread other([] { SystemLog::write("[EngineBridge] from a thread"); });
+        other.join();
+        QCOMPARE(capture.lines(), QStringList({"[PythonEngine] 100% done %s %n", "[EngineBridge] from a thread"}));
+        QCOMPARE(capture.count("[EngineBridge] "), 1);
+    }
+
+    void pasteboardRoundTrip() {
+        Pasteboard::setString("report line\nsecond");
+        QCOMPARE(Pasteboard::string(), QString("report line\nsecond"));
+    }
+
+    void workspaceRevealFallsBackToParentFolder() {
+        QList<QUrl> opened;
+        Workspace::setOpener([&](const QUrl& url) {
+            opened.append(url);
+            return true;
+        });
+        Workspace::setRevealer([](const QString&) { return false; });
+        Workspace::revealFile("/backups/alpha/alpha_20260101_010101.backup");
+        QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile("/backups/alpha")}));
+
+        QStringList revealed;
+        Workspace::setRevealer([&](const QString& path) {
+            revealed.append(path);
+            return true;
+        });
+        Workspace::revealFile("/backups/alpha/x.backup");
+        QCOMPARE(revealed, QStringList({"/backups/alpha/x.backup"}));
+        QCOMPARE(opened.size(), 1);
+        Workspace::openPrivacySettings("/media/DR_BACKUPS");
+        QCOMPARE(opened.last(), QUrl::fromLocalFile("/media/DR_BACKUPS"));
+        Workspace::setOpener({});
+        Workspace::setRevealer({});
+    }
+
+    void resourcesInfoValues() {
+        TestEnvironment env;
+        QDir().mkpath(env.resourcesDir());
+        QFile info(env.resourcesDir() + "/Info.json");
+        QVERIFY(info.open(QIODevice::WriteOnly));
+        info.write(R"({"CFBundleShortVersionString": "2.5.0", "CFBundleVersion": 7})");
+        info.close();
+        QCOMPARE(Resources::folder(), env.resourcesDir());
+        QCOMPARE(Resources::infoValue("CFBundleShortVersionString").toString(), QString("2.5.0"));
+        QCOMPARE(Resources::infoValue("CFBundleVersion").toInt(), 7);
+        QVERIFY(Resources::infoValue("Missing").isUndefined());
+    }
+
+    void buildResourcesFolderIsComplete() {
+        TestEnvironment env;
+        env.installResources();
+        const QString folder = env.resourcesDir();
+        QVERIFY(QFileInfo(folder + "/backup_engine/kolvane_project_backup.py").isFile());
+        QVERIFY(QFileInfo(folder + "/python/bin/python3").isExecutable());
+        QVERIFY(QFileInfo(folder + "/orvelleLABS_logo_NO-CLAIM_WHITE_(blue).png").isFile());
+        QVERIFY(!Resources::infoValue("CFBundleShortVersionString").toString().isEmpty());
+        // PYTHONHOME pointed at the python folder finds the standard library.
+        QProcess python;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PYTHONHOME", folder + "/python");
+        python.setProcessEnvironment(environment);
+        python.start(folder + "/python/bin/python3", {"-c", "import json, http.server, sys; print(sys.prefix)"});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), folder + "/python");
+    }
+
+    void everySymbolResolves() {
+        for (const QString& name : SymbolIcon::knownNames()) {
+            const QPixmap pixmap = SymbolIcon::pixmap(name, Qt::red, 24);
+            QVERIFY2(!pixmap.isNull(), qPrintable(name));
+            const QImage image = pixmap.toImage();
+            bool painted = false;
+            for (int y = 0; y < image.height() && !painted; ++y)
+                for (int x = 0; x < image.width() && !painted; ++x)
+                    painted = qAlpha(image.pixel(x, y)) > 0;
+            QVERIFY2(painted, qPrintable(name));
+            QVERIFY(!SymbolIcon::icon(name).isNull());
+        }
+        // Mapped names really come from installed files, not a silent fallback.
+        QVERIFY(!SymbolIcon::themeFile("folder.fill").isEmpty());
+        QVERIFY(!SymbolIcon::themeFile("trash").isEmpty());
+        for (const QString& name : SymbolIcon::knownNames()) {
+            if (!SymbolIcon::themeFile(name).isEmpty())
+                QVERIFY2(QFile::exists(SymbolIcon::themeFile(name)), qPrintable(name));
+        }
+    }
+
+    void appearanceFollowsPaletteAndOverride() {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        QGuiApplication::setPalette(dark);
+        QVERIFY(Appearance::isDark());
+        QPalette light;
+        light.setColor(QPalette::Window, QColor(240, 240, 240));
+        QGuiApplication::setPalette(light);
+        QVERIFY(!Appearance::isDark());
+        Appearance::setOverride(Appearance::Override::Dark);
+        QVERIFY(Appearance::isDark());
+        Appearance::setOverride(Appearance::Override::None);
+        qputenv("KOLVANE_BACKUP_REDUCE_MOTION", "1");
+        QVERIFY(Appearance::reduceMotion());
+        qputenv("KOLVANE_BACKUP_REDUCE_MOTION", "0");
+        QVERIFY(!Appearance::reduceMotion());
+        qunsetenv("KOLVANE_BACKUP_REDUCE_MOTION");
+    }
+
+    void folderChooserAnsweredByTest() {
+        FolderChooser::Request seen;
+        FolderChooser::setAnswerer([&](const FolderChooser::Request& request) {
+            seen = request;
+            return std::optional<QString>("/media/DR_BACKUPS");
+        });
+        std::optional<QString> result;
+        bool called = false;
+        FolderChooser::choose(nullptr, {"Choose Backup Folder", "Choose", {}, "/tmp", true},
+                              [&](std::optional<QString> folder) {
+                                  called = true;
+                                  result = folder;
+                              });
+        QVERIFY(!called); // answered later, like a real panel
+        QTRY_VERIFY(called);
+        QCOMPARE(result.value(), QString("/media/DR_BACKUPS"));
+        QCOMPARE(seen.prompt, QString("Choose"));
+        FolderChooser::setAnswerer([](const FolderChooser::Request&) { return std::optional<QString>(); });
+        called = false;
+        FolderChooser::choose(nullptr, {}, [&](std::optional<QString> folder) {
+            called = true;
+            result = folder;
+        });
+        QTRY_VERIFY(called);
+        QVERIFY(!result.has_value());
+        FolderChooser::setAnswerer({});
+    }
+
+    void eventLogEntries() {
+        TestEnvironment env;
+        const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        QCOMPARE(EventLog::entry("Dashboard load started context=x", when),
+                 QString("[2026-03-04T05:06:07Z] Dashboard load started context=x\n"));
+        EventLog::append("native-dashboard.log", "first");
+        EventLog::append("native-dashboard.log", "second");
+        QFile log(env.sharedDir() + "/logs/native-dashboard.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].endsWith("] first"));
+        QVERIFY(lines[1].endsWith("] second"));
+        log.close();
+        QCOMPARE(fileMode(env.sharedDir()), 0700);
+
+        // A log that exists but cannot be opened loses the entry; it is never replaced.
+        const QString blocked = env.sharedDir() + "/logs/setup-detection.log";
+        QDir().mkpath(blocked); // a folder in the file's place cannot be opened for writing
+        EventLog::appendTo(blocked, "dropped");
+        QVERIFY(QFileInfo(blocked).isDir());
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    PlatformTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_platform.moc"
