@@ -37,7 +37,9 @@ QPushButton* aboutLink(const QString& title, const QUrl& url, QWidget* parent) {
     return button;
 }
 
-QColor whiteAt(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor whiteAt(double opacity) {
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
+}
 
 } // namespace
 
@@ -64,7 +66,8 @@ AboutWindowView::AboutWindowView(QWidget* parent) : QWidget(parent) {
 
     auto* titles = new QVBoxLayout();
     titles->setSpacing(6);
-    QLabel* name = makeLabel(QStringLiteral("KOLVANE Project Backup"), Fonts::system(24, QFont::Bold), Qt::white, this);
+    QLabel* name =
+        makeLabel(QStringLiteral("KOLVANE Project Backup"), Fonts::system(24, QFont::Bold), Qt::white, this);
     name->setObjectName(QStringLiteral("productName"));
     titles->addWidget(name);
     QLabel* version = makeLabel(QStringLiteral("Version ") + AppConstants::versionDisplay(),
@@ -91,7 +94,8 @@ AboutWindowView::AboutWindowView(QWidget* parent) : QWidget(parent) {
     links->addStretch(1);
     links->addWidget(aboutLink(QStringLiteral("Website"), AppConstants::orvelleLabsURL(), this));
     links->addWidget(aboutLink(QStringLiteral("Manual"), AppConstants::manualURL(), this));
-    links->addWidget(aboutLink(QStringLiteral("Third Party Licenses"), AppConstants::thirdPartyLicensesURL(), this));
+    links->addWidget(
+        aboutLink(QStringLiteral("Third Party Licenses"), AppConstants::thirdPartyLicensesURL(), this));
     links->addStretch(1);
     stack->addLayout(links);
     stack->addStretch(1);
@@ -157,7 +161,8 @@ void AboutWindowController::show() {
     if (!m_window) {
         auto* window = new AboutWindowView();
         window->setWindowTitle(QStringLiteral("About KOLVANE Project Backup"));
-        window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::CustomizeWindowHint);
         window->setAttribute(Qt::WA_QuitOnClose, false);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {

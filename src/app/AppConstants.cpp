@@ -18,7 +18,8 @@ QString numberText(double number) {
 }
 
 QString bundleValue(const char* key, const char* fallback) {
-    return AppConstants::bundleString(Resources::infoValue(QString::fromLatin1(key)), QString::fromLatin1(fallback));
+    return AppConstants::bundleString(Resources::infoValue(QString::fromLatin1(key)),
+                                      QString::fromLatin1(fallback));
 }
 
 } // namespace

@@ -39,10 +39,13 @@ KolvaneProjectBackupApp::KolvaneProjectBackupApp(QObject* parent)
     // Only main windows keep the application alive; About and Settings do not.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
-    connect(this, &KolvaneProjectBackupApp::lastMainWindowClosed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(this, &KolvaneProjectBackupApp::lastMainWindowClosed, qApp, &QCoreApplication::quit,
+            Qt::QueuedConnection);
 }
 
-KolvaneProjectBackupApp::~KolvaneProjectBackupApp() { delete m_settingsWindow; }
+KolvaneProjectBackupApp::~KolvaneProjectBackupApp() {
+    delete m_settingsWindow;
+}
 
 QMainWindow* KolvaneProjectBackupApp::openMainWindow() {
     auto* window = new QMainWindow();
@@ -68,33 +71,36 @@ void KolvaneProjectBackupApp::mainWindowClosed() {
 void KolvaneProjectBackupApp::addMenus(QMainWindow* window) {
     QMenuBar* bar = window->menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    QAction* quit = addCommand(file, QStringLiteral("Quit"), {}, {QKeySequence::Quit}, QStringLiteral("quitAction"));
+    QAction* quit =
+        addCommand(file, QStringLiteral("Quit"), {}, {QKeySequence::Quit}, QStringLiteral("quitAction"));
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    QAction* settings = addCommand(edit, QStringLiteral("Settings…"), {}, {QKeySequence(QStringLiteral("Ctrl+,"))},
-                                   QStringLiteral("settingsAction"));
+    QAction* settings =
+        addCommand(edit, QStringLiteral("Settings…"), {}, {QKeySequence(QStringLiteral("Ctrl+,"))},
+                   QStringLiteral("settingsAction"));
     connect(settings, &QAction::triggered, this, &KolvaneProjectBackupApp::showSettings);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     view->setToolTipsVisible(true);
     // Ctrl+Alt+L locks the screen on most Linux desktops, so Ctrl+Shift+L works as well.
-    QAction* legacy = addCommand(view, QStringLiteral("Open Legacy Dashboard"),
-                                 QStringLiteral("Open the Legacy Dashboard fallback."),
-                                 {QKeySequence(QStringLiteral("Ctrl+Alt+L")), QKeySequence(QStringLiteral("Ctrl+Shift+L"))},
-                                 QStringLiteral("openLegacyDashboardAction"));
+    QAction* legacy = addCommand(
+        view, QStringLiteral("Open Legacy Dashboard"), QStringLiteral("Open the Legacy Dashboard fallback."),
+        {QKeySequence(QStringLiteral("Ctrl+Alt+L")), QKeySequence(QStringLiteral("Ctrl+Shift+L"))},
+        QStringLiteral("openLegacyDashboardAction"));
     connect(legacy, &QAction::triggered, this,
             [] { NotificationCenter::defaultCenter().post(QStringLiteral("openLegacyDashboard")); });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setToolTipsVisible(true);
-    QAction* diagnostics = addCommand(help, QStringLiteral("Run Diagnostics\u2026"),
-                                      QStringLiteral("Run native system diagnostics."),
-                                      {QKeySequence(QStringLiteral("Ctrl+Shift+D"))}, QStringLiteral("runDiagnosticsAction"));
+    QAction* diagnostics = addCommand(
+        help, QStringLiteral("Run Diagnostics\u2026"), QStringLiteral("Run native system diagnostics."),
+        {QKeySequence(QStringLiteral("Ctrl+Shift+D"))}, QStringLiteral("runDiagnosticsAction"));
     connect(diagnostics, &QAction::triggered, this,
             [] { NotificationCenter::defaultCenter().post(QStringLiteral("runSystemDiagnostics")); });
     help->addSeparator();
-    QAction* about = addCommand(help, QStringLiteral("About KOLVANE Project Backup"), {}, {}, QStringLiteral("aboutAction"));
+    QAction* about = addCommand(help, QStringLiteral("About KOLVANE Project Backup"), {}, {},
+                                QStringLiteral("aboutAction"));
     connect(about, &QAction::triggered, this, [] { AboutWindowController::shared().show(); });
 }
 

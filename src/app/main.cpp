@@ -1,5 +1,5 @@
-#include "KolvaneProjectBackupApp.h"
 #include "AppDelegate.h"
+#include "KolvaneProjectBackupApp.h"
 
 #include <QApplication>
 #include <QIcon>

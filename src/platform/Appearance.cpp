@@ -30,17 +30,21 @@ bool Appearance::isDark() {
     return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
 }
 
-void Appearance::setOverride(Override value) { currentOverride() = value; }
+void Appearance::setOverride(Override value) {
+    currentOverride() = value;
+}
 
 bool Appearance::reduceMotion() {
     const QString forced = qEnvironmentVariable("KOLVANE_BACKUP_REDUCE_MOTION").trimmed();
     if (!forced.isEmpty())
         return forced == QLatin1String("1");
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return !app->isEffectEnabled(Qt::UI_AnimateCombo) && app->style()->styleHint(QStyle::SH_Widget_Animation_Duration) == 0;
+        return !app->isEffectEnabled(Qt::UI_AnimateCombo) &&
+               app->style()->styleHint(QStyle::SH_Widget_Animation_Duration) == 0;
     return false;
 }
 
 QColor Appearance::secondaryLabel() {
-    return isDark() ? QColor::fromRgbF(0.92f, 0.92f, 0.96f, 0.6f) : QColor::fromRgbF(0.24f, 0.24f, 0.26f, 0.6f);
+    return isDark() ? QColor::fromRgbF(0.92f, 0.92f, 0.96f, 0.6f)
+                    : QColor::fromRgbF(0.24f, 0.24f, 0.26f, 0.6f);
 }

@@ -39,4 +39,6 @@ void FolderChooser::choose(QWidget* parent, const Request& request, Completion d
     dialog->open();
 }
 
-void FolderChooser::setAnswerer(Answerer value) { answerer() = std::move(value); }
+void FolderChooser::setAnswerer(Answerer value) {
+    answerer() = std::move(value);
+}

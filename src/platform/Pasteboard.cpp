@@ -3,6 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-void Pasteboard::setString(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+void Pasteboard::setString(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
 
-QString Pasteboard::string() { return QGuiApplication::clipboard()->text(); }
+QString Pasteboard::string() {
+    return QGuiApplication::clipboard()->text();
+}

@@ -10,10 +10,13 @@ QString Resources::folder() {
     const QString overridden = qEnvironmentVariable("KOLVANE_BACKUP_RESOURCES_DIR");
     if (!overridden.trimmed().isEmpty())
         return QDir::cleanPath(overridden);
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kolvane-project-backup"));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../share/kolvane-project-backup"));
 }
 
-QJsonValue Resources::infoValue(const QString& key) { return infoValue(folder(), key); }
+QJsonValue Resources::infoValue(const QString& key) {
+    return infoValue(folder(), key);
+}
 
 QJsonValue Resources::infoValue(const QString& resourcesFolder, const QString& key) {
     QFile file(resourcesFolder + QStringLiteral("/Info.json"));

@@ -13,7 +13,9 @@ QString envPath(const char* name) {
     return value.trimmed().isEmpty() ? QString() : QDir::cleanPath(value);
 }
 
-QString homeFolder() { return QDir::homePath(); }
+QString homeFolder() {
+    return QDir::homePath();
+}
 
 } // namespace
 
@@ -34,13 +36,21 @@ QString SharedPaths::defaultBackupLocation() {
     return homeFolder() + QStringLiteral("/KolvaneBackups");
 }
 
-QString SharedPaths::configFilePath() { return sharedToolsFolder() + QLatin1Char('/') + configFileName(); }
+QString SharedPaths::configFilePath() {
+    return sharedToolsFolder() + QLatin1Char('/') + configFileName();
+}
 
-QString SharedPaths::configLockFilePath() { return configFilePath() + QStringLiteral(".lock"); }
+QString SharedPaths::configLockFilePath() {
+    return configFilePath() + QStringLiteral(".lock");
+}
 
-QString SharedPaths::logsFolder() { return sharedToolsFolder() + QStringLiteral("/logs"); }
+QString SharedPaths::logsFolder() {
+    return sharedToolsFolder() + QStringLiteral("/logs");
+}
 
-bool SharedPaths::ensureSharedToolsFolder() { return ensureFolder(sharedToolsFolder(), 0700); }
+bool SharedPaths::ensureSharedToolsFolder() {
+    return ensureFolder(sharedToolsFolder(), 0700);
+}
 
 bool SharedPaths::ensureFolder(const QString& path, int mode) {
     QFileInfo info(path);

@@ -1,11 +1,11 @@
 #include "SymbolIcon.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QGuiApplication>
 #include <QSvgRenderer>
 
 namespace {
@@ -59,12 +59,15 @@ const QHash<QString, QString>& themeFiles() {
 
 // Names drawn by the project: the installed set has nothing that reads the same.
 const QStringList& drawnNames() {
-    static const QStringList names = {"stethoscope",        "waveform.path.ecg",        "checklist.checked",
-                                      "square.stack.3d.up", "square.stack.3d.up.fill", "square.stack.3d.up.slash"};
+    static const QStringList names = {
+        "stethoscope",        "waveform.path.ecg",       "checklist.checked",
+        "square.stack.3d.up", "square.stack.3d.up.fill", "square.stack.3d.up.slash"};
     return names;
 }
 
-QString themeRoot() { return QStringLiteral("/usr/share/icons/Adwaita/scalable/"); }
+QString themeRoot() {
+    return QStringLiteral("/usr/share/icons/Adwaita/scalable/");
+}
 
 void drawStack(QPainter& p, qreal s, bool filled, bool slashed) {
     for (int i = 2; i >= 0; --i) {
@@ -87,9 +90,10 @@ void drawGlyph(QPainter& p, const QString& name, qreal s) {
     if (name.startsWith(QLatin1String("square.stack.3d.up"))) {
         drawStack(p, s, name.endsWith(QLatin1String(".fill")), name.endsWith(QLatin1String(".slash")));
     } else if (name == QLatin1String("waveform.path.ecg")) {
-        p.drawPolyline(QPolygonF({QPointF(s * 0.05, s * 0.55), QPointF(s * 0.3, s * 0.55), QPointF(s * 0.4, s * 0.2),
-                                  QPointF(s * 0.55, s * 0.85), QPointF(s * 0.65, s * 0.45), QPointF(s * 0.72, s * 0.55),
-                                  QPointF(s * 0.95, s * 0.55)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(s * 0.05, s * 0.55), QPointF(s * 0.3, s * 0.55), QPointF(s * 0.4, s * 0.2),
+                       QPointF(s * 0.55, s * 0.85), QPointF(s * 0.65, s * 0.45), QPointF(s * 0.72, s * 0.55),
+                       QPointF(s * 0.95, s * 0.55)}));
     } else if (name == QLatin1String("stethoscope")) {
         QPainterPath tube;
         tube.moveTo(s * 0.2, s * 0.1);
@@ -101,7 +105,8 @@ void drawGlyph(QPainter& p, const QString& name, qreal s) {
     } else { // checklist.checked
         for (int i = 0; i < 3; ++i) {
             const qreal y = s * (0.25 + 0.25 * i);
-            p.drawPolyline(QPolygonF({QPointF(s * 0.1, y), QPointF(s * 0.18, y + s * 0.07), QPointF(s * 0.3, y - s * 0.08)}));
+            p.drawPolyline(QPolygonF(
+                {QPointF(s * 0.1, y), QPointF(s * 0.18, y + s * 0.07), QPointF(s * 0.3, y - s * 0.08)}));
             p.drawLine(QPointF(s * 0.42, y), QPointF(s * 0.9, y));
         }
     }
@@ -154,7 +159,8 @@ QPixmap SymbolIcon::pixmap(const QString& symbolName, const QColor& tint, int si
         if (!fromTheme.isNull())
             return fromTheme;
     }
-    return drawn(drawnNames().contains(symbolName) ? symbolName : QStringLiteral("checklist.checked"), color, size);
+    return drawn(drawnNames().contains(symbolName) ? symbolName : QStringLiteral("checklist.checked"), color,
+                 size);
 }
 
 QIcon SymbolIcon::icon(const QString& symbolName, const QColor& tint, int size) {
@@ -164,4 +170,6 @@ QIcon SymbolIcon::icon(const QString& symbolName, const QColor& tint, int size) 
     return result;
 }
 
-QStringList SymbolIcon::knownNames() { return QStringList(themeFiles().keyBegin(), themeFiles().keyEnd()) + drawnNames(); }
+QStringList SymbolIcon::knownNames() {
+    return QStringList(themeFiles().keyBegin(), themeFiles().keyEnd()) + drawnNames();
+}

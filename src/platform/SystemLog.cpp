@@ -52,7 +52,9 @@ SystemLogCapture::SystemLogCapture() : m_state(std::make_shared<State>()) {
     });
 }
 
-SystemLogCapture::~SystemLogCapture() { SystemLog::setSink({}); }
+SystemLogCapture::~SystemLogCapture() {
+    SystemLog::setSink({});
+}
 
 QStringList SystemLogCapture::lines() const {
     QMutexLocker lock(&m_state->mutex);

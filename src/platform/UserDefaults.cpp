@@ -11,14 +11,19 @@ UserDefaults& UserDefaults::standard() {
 }
 
 UserDefaults::UserDefaults()
-    : m_settings(std::make_unique<QSettings>(QStringLiteral("Quenstead"), QStringLiteral("KOLVANE Project Backup"))) {}
+    : m_settings(std::make_unique<QSettings>(QStringLiteral("Quenstead"),
+                                             QStringLiteral("KOLVANE Project Backup"))) {}
 
 UserDefaults::UserDefaults(const QString& iniFile, QObject* parent)
     : QObject(parent), m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
 
-bool UserDefaults::contains(const QString& key) const { return m_settings->contains(key); }
+bool UserDefaults::contains(const QString& key) const {
+    return m_settings->contains(key);
+}
 
-QVariant UserDefaults::value(const QString& key) const { return m_settings->value(key); }
+QVariant UserDefaults::value(const QString& key) const {
+    return m_settings->value(key);
+}
 
 bool UserDefaults::boolValue(const QString& key) const {
     const QVariant stored = m_settings->value(key);
@@ -44,4 +49,6 @@ void UserDefaults::remove(const QString& key) {
     emit changed();
 }
 
-void UserDefaults::reload() { m_settings->sync(); }
+void UserDefaults::reload() {
+    m_settings->sync();
+}

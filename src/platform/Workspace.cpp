@@ -43,8 +43,14 @@ void Workspace::revealFile(const QString& path) {
         openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-void Workspace::openPrivacySettings(const QString& folder) { openUrl(QUrl::fromLocalFile(folder)); }
+void Workspace::openPrivacySettings(const QString& folder) {
+    openUrl(QUrl::fromLocalFile(folder));
+}
 
-void Workspace::setOpener(Opener value) { opener() = std::move(value); }
+void Workspace::setOpener(Opener value) {
+    opener() = std::move(value);
+}
 
-void Workspace::setRevealer(Revealer value) { revealer() = std::move(value); }
+void Workspace::setRevealer(Revealer value) {
+    revealer() = std::move(value);
+}

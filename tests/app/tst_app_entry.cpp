@@ -39,7 +39,8 @@ private slots:
         QFETCH(QString, expected);
         const QJsonValue value = QJsonDocument::fromJson("[" + json + "]").array().at(0);
         QCOMPARE(AppConstants::bundleString(value, "fallback"), expected);
-        QCOMPARE(AppConstants::bundleString(QJsonValue(QJsonValue::Undefined), "fallback"), QString("fallback"));
+        QCOMPARE(AppConstants::bundleString(QJsonValue(QJsonValue::Undefined), "fallback"),
+                 QString("fallback"));
     }
 
     void linksAreSecureAbsoluteAddresses() {
@@ -65,7 +66,8 @@ private slots:
         QVERIFY(legacy && diagnostics);
         QCOMPARE(legacy->text(), QString("Open Legacy Dashboard"));
         QCOMPARE(legacy->toolTip(), QString("Open the Legacy Dashboard fallback."));
-        QCOMPARE(legacy->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Alt+L"), QKeySequence("Ctrl+Shift+L")}));
+        QCOMPARE(legacy->shortcuts(),
+                 QList<QKeySequence>({QKeySequence("Ctrl+Alt+L"), QKeySequence("Ctrl+Shift+L")}));
         QCOMPARE(diagnostics->text(), QString("Run Diagnostics\u2026"));
         QCOMPARE(diagnostics->toolTip(), QString("Run native system diagnostics."));
         QCOMPARE(diagnostics->shortcut(), QKeySequence("Ctrl+Shift+D"));
@@ -107,7 +109,8 @@ private slots:
         QCOMPARE(AboutWindowController::shared().window(), first);
         QVERIFY(first->isVisible());
         QCOMPARE(first->pos(), placed);
-        QCOMPARE(first->findChild<QLabel*>("versionText")->text(), "Version " + AppConstants::versionDisplay());
+        QCOMPARE(first->findChild<QLabel*>("versionText")->text(),
+                 "Version " + AppConstants::versionDisplay());
 
         QList<QUrl> opened;
         Workspace::setOpener([&](const QUrl& url) {

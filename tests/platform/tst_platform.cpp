@@ -15,16 +15,16 @@
 #include "Workspace.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <QDir>
-#include <QProcess>
 #include <thread>
 
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 class PlatformTest : public QObject {
@@ -125,7 +125,8 @@ private slots:
         SystemLog::write("[PythonEngine] 100% done %s %n");
         std::thread other([] { SystemLog::write("[EngineBridge] from a thread"); });
         other.join();
-        QCOMPARE(capture.lines(), QStringList({"[PythonEngine] 100% done %s %n", "[EngineBridge] from a thread"}));
+        QCOMPARE(capture.lines(),
+                 QStringList({"[PythonEngine] 100% done %s %n", "[EngineBridge] from a thread"}));
         QCOMPARE(capture.count("[EngineBridge] "), 1);
     }
 
@@ -184,7 +185,8 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PYTHONHOME", folder + "/python");
         python.setProcessEnvironment(environment);
-        python.start(folder + "/python/bin/python3", {"-c", "import json, http.server, sys; print(sys.prefix)"});
+        python.start(folder + "/python/bin/python3",
+                     {"-c", "import json, http.server, sys; print(sys.prefix)"});
         QVERIFY(python.waitForFinished(30000));
         QCOMPARE(python.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), folder + "/python");

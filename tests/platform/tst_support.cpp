@@ -31,8 +31,8 @@ private slots:
         const QString folder = env.root() + "/read-only";
         QVERIFY(QDir().mkpath(folder));
         Unprivileged::openPathForOthers(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                          QFile::ExeOther);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther);
         auto canWrite = [folder] {
             QFile probe(folder + "/probe");
             const bool opened = probe.open(QIODevice::WriteOnly);

@@ -17,8 +17,8 @@ PgCluster::PgCluster(const QStringList& databases, const QString& password) : m_
         return;
     }
     m_folder = QFile::decodeName(pattern);
-    QStringList arguments = {TestPaths::supportFile(QStringLiteral("pgcluster.py")), QStringLiteral("start"), m_folder,
-                             QStringLiteral("--password"), password};
+    QStringList arguments = {TestPaths::supportFile(QStringLiteral("pgcluster.py")), QStringLiteral("start"),
+                             m_folder, QStringLiteral("--password"), password};
     for (const QString& name : databases)
         arguments << QStringLiteral("--database") << name;
     QProcess process;
@@ -37,25 +37,28 @@ PgCluster::PgCluster(const QStringList& databases, const QString& password) : m_
 PgCluster::~PgCluster() {
     if (m_folder.isEmpty())
         return;
-    QProcess::execute(QStringLiteral("python3"),
-                      {TestPaths::supportFile(QStringLiteral("pgcluster.py")), QStringLiteral("stop"), m_folder});
+    QProcess::execute(QStringLiteral("python3"), {TestPaths::supportFile(QStringLiteral("pgcluster.py")),
+                                                  QStringLiteral("stop"), m_folder});
 }
 
 QString PgCluster::quotedDbname(const QString& database) {
     QString escaped = database;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return QStringLiteral("dbname='") + escaped + QLatin1Char('\'');
 }
 
-bool PgCluster::psql(const QString& database, const QString& sql, QString* output, const QString& password) const {
+bool PgCluster::psql(const QString& database, const QString& sql, QString* output,
+                     const QString& password) const {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PGPASSWORD"), password.isNull() ? m_password : password);
     environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("5"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    const QString connection = QStringLiteral("host=%1 port=%2 user=%3 ").arg(host()).arg(m_port).arg(user()) +
-                               quotedDbname(database);
+    const QString connection =
+        QStringLiteral("host=%1 port=%2 user=%3 ").arg(host()).arg(m_port).arg(user()) +
+        quotedDbname(database);
     process.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-v"),
                                            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-At"),
                                            QStringLiteral("-d"), connection, QStringLiteral("-c"), sql});

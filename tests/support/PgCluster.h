@@ -8,7 +8,8 @@
 // pgcluster.py in its own temporary folder and removed again by the destructor.
 class PgCluster {
 public:
-    explicit PgCluster(const QStringList& databases = {}, const QString& password = QStringLiteral("fixture-secret"));
+    explicit PgCluster(const QStringList& databases = {},
+                       const QString& password = QStringLiteral("fixture-secret"));
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;

@@ -35,6 +35,7 @@ TestEnvironment::~TestEnvironment() {
 void TestEnvironment::installResources() const {
     const QString source = TestPaths::buildResourcesDir();
     QDir().mkpath(resourcesDir());
-    for (const QString& entry : QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+    for (const QString& entry :
+         QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
         QFile::link(source + QLatin1Char('/') + entry, resourcesDir() + QLatin1Char('/') + entry);
 }

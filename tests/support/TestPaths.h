@@ -6,6 +6,8 @@
 class TestPaths {
 public:
     static QString sourceDir() { return QStringLiteral(KVB_SOURCE_DIR); }
-    static QString supportFile(const QString& name) { return sourceDir() + QStringLiteral("/tests/support/") + name; }
+    static QString supportFile(const QString& name) {
+        return sourceDir() + QStringLiteral("/tests/support/") + name;
+    }
     static QString buildResourcesDir() { return QStringLiteral(KVB_BUILD_RESOURCES_DIR); }
 };

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool Unprivileged::isRoot() { return ::geteuid() == 0; }
+bool Unprivileged::isRoot() {
+    return ::geteuid() == 0;
+}
 
 bool Unprivileged::run(const std::function<bool()>& check, bool* ok) {
     if (ok)
