@@ -26,11 +26,15 @@ QImage drawLogo() {
     painter.drawEllipse(circle.center(), 16, 16);
 
     QFont font("DejaVu Sans");
-    font.setPixelSize(96);
     font.setBold(true);
-    painter.setFont(font);
     const QString left = QStringLiteral("ORVELLE");
     const QString right = QStringLiteral(" LABS");
+    // The largest size whose word mark fits with a margin, whatever font the machine has.
+    int size = 110;
+    do {
+        font.setPixelSize(--size);
+    } while (QFontMetrics(font).horizontalAdvance(left + right) > image.width() - 48 && size > 12);
+    painter.setFont(font);
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(left + right);
     const int x = (image.width() - width) / 2;
