@@ -1,3 +1,7 @@
 #include "AppDelegate.h"
 
-void AppDelegate::applicationWillTerminate() {}
+#include "PythonService.h"
+
+void AppDelegate::applicationWillTerminate() {
+    PythonService::shared().stop();
+}

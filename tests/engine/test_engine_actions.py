@@ -1,0 +1,247 @@
+"""The engine's save, delete and refusal paths, its dashboard page and who may talk to it, against
+the real engine process with a temporary shared tools folder."""
+import fcntl
+import os
+import stat
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from engine_support import (SYSTEM_PYTHON, Engine, TempFolders, library, read_config, write_config)  # noqa: E402
+
+ADD_BODY = ("dbname=Alpha&backup_dir=%2Fsrv%2Fbackups%20one&interval_seconds=604800&backup_time=07%3A30&enabled=1"
+            "&lang=en")
+
+
+class EngineTestCase(unittest.TestCase):
+    def setUp(self):
+        self.folders = TempFolders()
+        self.addCleanup(self.folders.cleanup)
+        self.engine = None
+
+    def start(self, config=None):
+        if config is not None:
+            os.makedirs(self.folders.shared, mode=0o700, exist_ok=True)
+            write_config(os.path.join(self.folders.shared, "kolvane_backup_gui_config.json"), config)
+        self.engine = Engine(self.folders.shared).start()
+        self.addCleanup(self.engine.stop)
+        return self.engine
+
+    def config_bytes(self):
+        with open(self.engine.config_path, "rb") as f:
+            return f.read()
+
+
+class SaveAndDeleteTests(EngineTestCase):
+    def test_add_creates_private_file_and_folder(self):
+        engine = self.start()
+        self.assertEqual(stat.S_IMODE(os.stat(self.folders.shared).st_mode), 0o700)
+        self.assertEqual(engine.post("/save", ADD_BODY), (303, "message", "Project Library added."))
+        self.assertEqual(stat.S_IMODE(os.stat(engine.config_path).st_mode), 0o600)
+        data = self.config_bytes()
+        self.assertTrue(data.endswith(b"}\n") and not data.endswith(b"\n\n"))
+        config = read_config(engine.config_path)
+        self.assertEqual(config["config_version"], 1)
+        self.assertEqual(config["libraries"], [{"dbname": "Alpha", "backup_dir": "/srv/backups one",
+                                                "interval_seconds": 604800, "backup_time": "07:30",
+                                                "enabled": True}])
+
+    def test_add_appends_and_keeps_other_keys(self):
+        engine = self.start({"config_version": 3, "postgres_password": "secret", "custom_top": {"x": [1, None]},
+                             "libraries": [library("Beta", "/b")]})
+        self.assertEqual(engine.post("/save", ADD_BODY)[1:], ("message", "Project Library added."))
+        config = read_config(engine.config_path)
+        self.assertEqual([entry["dbname"] for entry in config["libraries"]], ["Beta", "Alpha"])
+        self.assertEqual(config["custom_top"], {"x": [1, None]})
+        self.assertEqual(config["config_version"], 3)
+        self.assertEqual(config["postgres_password"], "secret")
+
+    def test_writes_wait_for_the_shared_lock(self):
+        engine = self.start({"libraries": []})
+        lock_path = engine.config_path + ".lock"
+        fd = os.open(lock_path, os.O_RDWR | os.O_CREAT, 0o600)
+        self.addCleanup(os.close, fd)
+        self.assertEqual(stat.S_IMODE(os.stat(lock_path).st_mode), 0o600)
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        results = []
+        poster = threading.Thread(target=lambda: results.append(engine.post("/save", ADD_BODY)))
+        poster.start()
+        time.sleep(0.5)
+        self.assertEqual(results, [])
+        self.assertEqual(read_config(engine.config_path)["libraries"], [])
+        fcntl.flock(fd, fcntl.LOCK_UN)
+        poster.join(10)
+        self.assertEqual(results, [(303, "message", "Project Library added.")])
+
+    def test_duplicate_add_is_refused(self):
+        engine = self.start({"libraries": [library("Alpha", "/b")]})
+        before = self.config_bytes()
+        for body in (ADD_BODY, ADD_BODY.replace("dbname=Alpha", "dbname=%20Alpha%20")):
+            status, kind, text = engine.post("/save", body)
+            self.assertEqual((status, kind), (303, "error"))
+            self.assertIn("Alpha", text)
+        self.assertEqual(self.config_bytes(), before)
+
+    def test_edit_changes_only_the_form_keys(self):
+        entry = library("Old", "/old", last_backup_status="success", last_backup_status_at="2024-01-01 00:00:00",
+                        last_backup_error="", last_duration_seconds=2.5, avg_duration_seconds=3.0, custom="kept")
+        engine = self.start({"libraries": ["not an object", library("First", "/f"), entry, library("Third", "/t")]})
+        body = "index=1&dbname=New&backup_dir=%2Fnew&interval_seconds=2592000&backup_time=23%3A59&enabled=0&lang=en"
+        self.assertEqual(engine.post("/save", body)[1:], ("message", "Project Library saved."))
+        libraries = read_config(engine.config_path)["libraries"]
+        self.assertEqual(libraries[0], "not an object")
+        self.assertEqual(libraries[1]["dbname"], "First")
+        expected = dict(entry, dbname="New", backup_dir="/new", interval_seconds=2592000, backup_time="23:59",
+                        enabled=False)
+        self.assertEqual(libraries[2], expected)
+        self.assertEqual(libraries[3]["dbname"], "Third")
+
+    def test_edit_refusals(self):
+        engine = self.start({"libraries": [library("A", "/a"), library("B", "/b")]})
+        before = self.config_bytes()
+        cases = {
+            "stale index": "index=2&dbname=A2&backup_dir=%2Fa&interval_seconds=86400&backup_time=02%3A00&enabled=1",
+            "bad index": "index=x&dbname=A2&backup_dir=%2Fa&interval_seconds=86400&backup_time=02%3A00&enabled=1",
+            "name of another": "index=0&dbname=B&backup_dir=%2Fa&interval_seconds=86400&backup_time=02%3A00&enabled=1",
+            "blank name": "index=0&dbname=%20&backup_dir=%2Fa&interval_seconds=86400&backup_time=02%3A00&enabled=1",
+            "bad time": "dbname=C&backup_dir=%2Fc&interval_seconds=86400&backup_time=24%3A00&enabled=1&lang=en",
+            "zero interval": "dbname=C&backup_dir=%2Fc&interval_seconds=0&backup_time=02%3A00&enabled=1&lang=en",
+            "bad flag": "dbname=C&backup_dir=%2Fc&interval_seconds=86400&backup_time=02%3A00&enabled=yes&lang=en",
+            "blank folder": "dbname=C&backup_dir=&interval_seconds=86400&backup_time=02%3A00&enabled=1&lang=en",
+        }
+        for name, body in cases.items():
+            with self.subTest(name):
+                status, kind, text = engine.post("/save", body)
+                self.assertEqual((status, kind), (303, "error"))
+                self.assertTrue(text)
+        self.assertEqual(self.config_bytes(), before)
+
+    def test_delete_removes_the_entry_by_object_index_and_keeps_files(self):
+        backups = self.folders.path("backups")
+        os.makedirs(backups)
+        kept = os.path.join(backups, "B_20240101_020000.backup")
+        open(kept, "wb").close()
+        engine = self.start({"libraries": [library("A", backups), 7, library("B", backups), library("C", backups)]})
+        self.assertEqual(engine.post("/delete", "index=1&confirmed=1&lang=en")[1:],
+                         ("message", "Project Library removed. Existing backup files were not deleted."))
+        self.assertEqual(read_config(engine.config_path)["libraries"],
+                         [library("A", backups), 7, library("C", backups)])
+        self.assertTrue(os.path.exists(kept))
+
+    def test_delete_and_backup_refusals_leave_the_file_alone(self):
+        engine = self.start({"libraries": [library("A", "/a")]})
+        before = self.config_bytes()
+        cases = [
+            ("/delete", "index=0&lang=en"),
+            ("/delete", "index=0&confirmed=0&lang=en"),
+            ("/delete", "index=1&confirmed=1&lang=en"),
+            ("/delete", "index=-1&confirmed=1&lang=en"),
+            ("/backup", "index=0"),
+            ("/backup", "index=1&confirmed=1"),
+            ("/backup", "index=abc&confirmed=1"),
+            ("/backup", "confirmed=1"),
+        ]
+        for path, body in cases:
+            with self.subTest(path=path, body=body):
+                status, kind, text = engine.post(path, body)
+                self.assertEqual((status, kind), (303, "error"))
+        self.assertEqual(self.config_bytes(), before)
+        self.assertNotIn("last_backup_status", read_config(engine.config_path)["libraries"][0])
+
+    def test_unparsable_file_refuses_every_action(self):
+        os.makedirs(self.folders.shared, mode=0o700)
+        path = os.path.join(self.folders.shared, "kolvane_backup_gui_config.json")
+        broken = b'{"libraries": [{"dbname": "A", "last_backup_status": "running"}'
+        with open(path, "wb") as f:
+            f.write(broken)
+        engine = self.start()
+        for path_, body in (("/save", ADD_BODY), ("/delete", "index=0&confirmed=1&lang=en"),
+                            ("/backup", "index=0&confirmed=1"), ("/backup-all", "lang=en")):
+            with self.subTest(path_):
+                status, kind, text = engine.post(path_, body)
+                self.assertEqual((status, kind), (303, "error"))
+                self.assertIn("Shared Configuration", text)
+        self.assertEqual(self.config_bytes(), broken)
+        status, _, page = engine.request("GET", "/")
+        self.assertEqual(status, 200)
+        self.assertIn(b"Shared Configuration could not be read", page)
+
+
+class PageTests(EngineTestCase):
+    def test_dashboard_escapes_every_text(self):
+        hostile = '<script>alert("x")</script>'
+        engine = self.start({"libraries": [library(hostile, "/b&<i>", last_backup_error="<b>bad</b>")]})
+        status, headers, page = engine.request("GET", "/?message=%3Cimg%20src%3Dx%3E&error=a%26b")
+        self.assertEqual(status, 200)
+        text = page.decode("utf-8")
+        self.assertNotIn("<script>", text)
+        self.assertNotIn("<img", text)
+        self.assertNotIn("<b>bad", text)
+        self.assertIn("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;", text)
+        self.assertIn("&lt;img src=x&gt;", text)
+        self.assertIn("a&amp;b", text)
+        for action in ('action="/backup"', 'action="/backup-all"', 'action="/save"', 'action="/delete"'):
+            self.assertIn(action, text)
+
+    def test_other_paths_are_not_found(self):
+        engine = self.start()
+        self.assertEqual(engine.request("GET", "/favicon.ico")[0], 404)
+        self.assertEqual(engine.request("POST", "/restore", b"index=0")[0], 404)
+
+    def test_redirect_values_never_use_plus_for_blanks(self):
+        engine = self.start()
+        _, headers, _ = engine.request("POST", "/save", ADD_BODY.encode())
+        self.assertEqual(headers["Location"], "/?message=Project%20Library%20added.")
+
+
+class AccessTests(EngineTestCase):
+    def test_foreign_origin_and_wrong_host_are_refused(self):
+        engine = self.start({"libraries": [library("A", "/a")]})
+        before = self.config_bytes()
+        own = "127.0.0.1:%d" % engine.port
+        refused = [
+            ({"Origin": "http://evil.example"}, own),
+            ({"Origin": "null"}, own),
+            ({"Origin": "http://127.0.0.1:%d" % (engine.port + 1)}, own),
+            ({}, "evil.example:%d" % engine.port),
+            ({}, "127.0.0.1"),
+            ({}, ""),
+        ]
+        for headers, host in refused:
+            with self.subTest(headers=headers, host=host):
+                status, _, _ = engine.request("POST", "/delete", b"index=0&confirmed=1&lang=en", headers, host=host)
+                self.assertEqual(status, 403)
+        self.assertEqual(engine.request("GET", "/", host="evil.example:%d" % engine.port)[0], 403)
+        self.assertEqual(self.config_bytes(), before)
+        # The engine's own page may post to it.
+        status, _, _ = engine.request("POST", "/delete", b"index=0&confirmed=1&lang=en",
+                                      {"Origin": "http://" + own})
+        self.assertEqual(status, 303)
+        self.assertEqual(read_config(engine.config_path)["libraries"], [])
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to act as another user")
+    def test_connection_from_another_user_is_refused(self):
+        engine = self.start({"libraries": [library("A", "/a")]})
+        before = self.config_bytes()
+        client = (
+            "import http.client,sys\n"
+            "c=http.client.HTTPConnection('127.0.0.1',%d,timeout=10)\n"
+            "c.request(sys.argv[1],'/delete' if sys.argv[1]=='POST' else '/',"
+            "body=b'index=0&confirmed=1&lang=en' if sys.argv[1]=='POST' else None,"
+            "headers={'Content-Type':'application/x-www-form-urlencoded'})\n"
+            "print(c.getresponse().status)\n" % engine.port)
+        for method in ("GET", "POST"):
+            with self.subTest(method):
+                out = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                      SYSTEM_PYTHON, "-c", client, method],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30, cwd="/")
+                self.assertEqual(out.stdout.strip(), "403", out.stderr)
+        self.assertEqual(self.config_bytes(), before)
+        self.assertEqual(engine.request("GET", "/")[0], 200)
+
+
+if __name__ == "__main__":
+    unittest.main()
