@@ -1,0 +1,276 @@
+#include "NativeDashboardStore.h"
+
+#include "NativeJson.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+const QString redacted = QStringLiteral("<redacted>");
+const QString none = QStringLiteral("<none>");
+
+std::optional<QByteArray> readBytes(const QString& path, NativeConfigurationError* error = nullptr) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return bytes;
+    }
+    if (error)
+        *error = NativeConfigurationError::fromFile(file, path);
+    return std::nullopt;
+}
+
+QByteArray indentedWithoutFinalLineFeed(const QJsonDocument& document) {
+    QByteArray bytes = document.toJson(QJsonDocument::Indented);
+    while (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return bytes;
+}
+
+std::optional<QString> redactedContent(const QByteArray& bytes) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error == QJsonParseError::NoError) {
+        const QJsonValue value = NativeDashboardStore::redactSensitiveValues(
+            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+        const QJsonDocument redactedDocument =
+            value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
+        return QString::fromUtf8(indentedWithoutFinalLineFeed(redactedDocument));
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return NativeDashboardStore::redactSensitiveText(text);
+}
+
+QString configVersionText(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Undefined:
+        return QStringLiteral("<missing>");
+    case QJsonValue::Double:
+        return NativeJson::numberText(value);
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return {};
+}
+
+QString joinedOrNone(const QStringList& items, const QString& separator) {
+    return items.isEmpty() ? none : items.join(separator);
+}
+
+// What the report says about the file's content, gathered from one reading of its bytes.
+struct ReportValues {
+    QString parseResult;
+    QStringList validationErrors;
+    QString configVersion = QStringLiteral("<missing>");
+    QString topLevelKeys = none;
+    QString libraryArrayKey = QStringLiteral("libraries");
+    qint64 libraryCount = 0;
+    QStringList libraryNames;
+    QStringList rejectedReasons;
+};
+
+void describeRootObject(const QJsonObject& root, ReportValues& values) {
+    values.parseResult = QStringLiteral("success");
+    values.validationErrors = NativeDashboardStore::configurationShapeErrors(root);
+    values.configVersion = configVersionText(root.value(QStringLiteral("config_version")));
+    QStringList keys = root.keys();
+    std::sort(keys.begin(), keys.end());
+    values.topLevelKeys = keys.join(QStringLiteral(", "));
+    const QJsonValue libraries = root.value(QStringLiteral("libraries"));
+    if (libraries.isUndefined()) {
+        values.libraryArrayKey = QStringLiteral("libraries (missing, defaults to empty list)");
+    } else if (!libraries.isArray()) {
+        values.libraryArrayKey = QStringLiteral("libraries (present, not a list)");
+        values.rejectedReasons = {QStringLiteral("libraries value is ") + NativeJson::kindName(libraries) +
+                                  QStringLiteral(", expected list")};
+    } else {
+        const QJsonArray entries = libraries.toArray();
+        const NativeDashboardStore::LibraryDiagnostics diagnostics =
+            NativeDashboardStore::libraryDiagnostics(entries);
+        values.libraryCount = entries.size();
+        values.libraryNames = diagnostics.names;
+        values.rejectedReasons = diagnostics.rejectedReasons;
+    }
+}
+
+void describeContent(const std::optional<QByteArray>& bytes, const NativeConfigurationError& readError,
+                     ReportValues& values) {
+    if (!bytes) {
+        values.parseResult = QStringLiteral("failed: ") + readError.describe();
+        values.validationErrors = {QStringLiteral("JSON parse failed.")};
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        values.parseResult =
+            QStringLiteral("failed: ") + NativeConfigurationError::fromParse(parseError).describe();
+        values.validationErrors = {QStringLiteral("JSON parse failed.")};
+    } else if (!document.isObject()) {
+        values.parseResult = QStringLiteral("failed: Configuration root is array, expected object");
+        values.validationErrors = {NativeConfigurationError::rootIsNotObject().localizedDescription()};
+    } else {
+        describeRootObject(document.object(), values);
+    }
+}
+
+} // namespace
+
+QString NativeDashboardStore::configurationDebugReport(const QString& stage,
+                                                       const std::optional<QStringList>& validationOverride,
+                                                       const std::optional<QString>& parseResult,
+                                                       const QString& migrationResult,
+                                                       const QString& backupRestoreAction) {
+    const QString path = configurationURL();
+    const bool exists = QFileInfo::exists(path);
+    // One reading serves the length, the raw content and the parse, so they describe one version.
+    NativeConfigurationError readError;
+    const std::optional<QByteArray> bytes = exists ? readBytes(path, &readError) : std::nullopt;
+    const std::optional<QString> rawContent = bytes ? redactedContent(*bytes) : std::nullopt;
+
+    ReportValues values;
+    if (!exists)
+        values.parseResult = QStringLiteral("not run: config file does not exist");
+    else if (parseResult)
+        values.parseResult = *parseResult;
+    else
+        describeContent(bytes, readError, values);
+    if (validationOverride)
+        values.validationErrors = *validationOverride;
+
+    return configurationDebugReportText(
+        stage, exists, bytes ? bytes->size() : 0, rawContent.value_or(QStringLiteral("<unavailable>")),
+        values.parseResult, values.validationErrors, values.configVersion, values.topLevelKeys,
+        values.libraryArrayKey, values.libraryCount, values.libraryNames, values.rejectedReasons,
+        migrationResult, backupRestoreAction);
+}
+
+QString NativeDashboardStore::configurationDebugReportText(
+    const QString& stage, bool exists, qint64 rawContentLength, const QString& rawContent,
+    const QString& parseResult, const QStringList& validationErrors, const QString& configVersion,
+    const QString& topLevelKeys, const QString& libraryArrayKey, qint64 libraryCount,
+    const QStringList& libraryNames, const QStringList& rejectedLibraryReasons,
+    const QString& migrationResult, const QString& backupRestoreAction) {
+    const QStringList lines{
+        QStringLiteral("Configuration Debug Report"),
+        QStringLiteral("Stage: ") + stage,
+        QStringLiteral("Config path: ") + configurationURL(),
+        QStringLiteral("Config file exists: ") + (exists ? QStringLiteral("yes") : QStringLiteral("no")),
+        QStringLiteral("Raw config content length: %1 bytes").arg(rawContentLength),
+        QStringLiteral("Raw config content:"),
+        rawContent,
+        QStringLiteral("JSON parse result: ") + parseResult,
+        QStringLiteral("Validation result: ") +
+            (validationErrors.isEmpty() ? QStringLiteral("valid") : QStringLiteral("invalid")),
+        QStringLiteral("Exact validation error: ") + joinedOrNone(validationErrors, QStringLiteral("; ")),
+        QStringLiteral("config_version: ") + configVersion,
+        QStringLiteral("Top-level keys: ") + topLevelKeys,
+        QStringLiteral("Library array key used: ") + libraryArrayKey,
+        QStringLiteral("Library count: %1").arg(libraryCount),
+        QStringLiteral("Library names: ") + joinedOrNone(libraryNames, QStringLiteral(", ")),
+        QStringLiteral("Rejected library reason: ") +
+            joinedOrNone(rejectedLibraryReasons, QStringLiteral("; ")),
+        QStringLiteral("Migration result: ") + migrationResult,
+        QStringLiteral("Backup/restore action taken: ") + backupRestoreAction,
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+NativeDashboardStore::LibraryDiagnostics NativeDashboardStore::libraryDiagnostics(const QJsonArray& entries) {
+    LibraryDiagnostics diagnostics;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QJsonValue entry = entries.at(i);
+        if (!entry.isObject()) {
+            diagnostics.rejectedReasons.append(QStringLiteral("libraries[%1] is %2, expected object")
+                                                   .arg(QString::number(i), NativeJson::kindName(entry)));
+            continue;
+        }
+        const QJsonValue name = entry.toObject().value(QStringLiteral("dbname"));
+        const QString trimmed = name.isString() ? name.toString().trimmed() : QString();
+        if (!trimmed.isEmpty())
+            diagnostics.names.append(trimmed);
+        else
+            diagnostics.names.append(QStringLiteral("Project Library %1 (missing dbname)").arg(i + 1));
+    }
+    return diagnostics;
+}
+
+std::optional<QString> NativeDashboardStore::redactedConfigurationContent(const QString& path) {
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return redactedContent(*bytes);
+}
+
+QJsonValue NativeDashboardStore::redactSensitiveValues(const QJsonValue& value) {
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        QJsonObject result;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const bool sensitive = it.key().toLower().contains(QStringLiteral("password"));
+            if (sensitive)
+                result.insert(it.key(),
+                              it.value().isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(redacted));
+            else
+                result.insert(it.key(), redactSensitiveValues(it.value()));
+        }
+        return result;
+    }
+    if (value.isArray()) {
+        QJsonArray result;
+        for (const QJsonValue& element : value.toArray())
+            result.append(redactSensitiveValues(element));
+        return result;
+    }
+    return value;
+}
+
+QString NativeDashboardStore::redactSensitiveText(const QString& text) {
+    struct Rule {
+        QRegularExpression pattern;
+        QString replacement;
+    };
+    static const QList<Rule> rules = [] {
+        const QStringList words{QStringLiteral("password"), QStringLiteral("secret"),
+                                QStringLiteral("token")};
+        const auto rule = [](const char* pattern, const QString& word, const char* replacement) {
+            return Rule{
+                QRegularExpression(QString::fromLatin1(pattern).replace(QStringLiteral("WORD"), word)),
+                QString::fromLatin1(replacement)};
+        };
+        QList<Rule> list;
+        for (const QString& word : words)
+            list.append(rule(R"re((?i)("(?:[^"]*WORD[^"]*)"\s*:\s*")[^"]*("))re", word, R"(\1<redacted>\2)"));
+        // A truncated file can end inside a quoted value, and a hand-edited one can hold the value
+        // unquoted; neither may show the secret.
+        for (const QString& word : words) {
+            list.append(rule(R"re((?i)("(?:[^"]*WORD[^"]*)"\s*:\s*")[^"]*\z)re", word, R"(\1<redacted>)"));
+            list.append(rule(R"re((?i)("(?:[^"]*WORD[^"]*)"\s*:\s*)(?!null\b)[^\s"\[{,}\]][^,}\]\r\n]*)re",
+                             word, R"(\1<redacted>)"));
+        }
+        return list;
+    }();
+    QString result = text;
+    for (const Rule& rule : rules)
+        result.replace(rule.pattern, rule.replacement);
+    return result;
+}

@@ -1,0 +1,235 @@
+#include "NativeDashboardStore.h"
+
+#include "ConfigFileLock.h"
+#include "PrivateFile.h"
+#include "SharedPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Quarantine names tried for one time stamp before giving up.
+constexpr int maximumQuarantineCopies = 100;
+
+void logReport(const QString& stage, const QString& migrationResult, const QString& backupRestoreAction,
+               const std::optional<QStringList>& validationOverride = std::nullopt,
+               const std::optional<QString>& parseResult = std::nullopt) {
+    NativeDashboardStore::logNativeDashboard(NativeDashboardStore::configurationDebugReport(
+        stage, validationOverride, parseResult, migrationResult, backupRestoreAction));
+}
+
+void setError(NativeConfigurationError* target, const NativeConfigurationError& error) {
+    if (target)
+        *target = error;
+}
+
+// The configuration at `path` when it reads as an object without shape errors.
+std::optional<QJsonObject> validConfigurationAt(const QString& path) {
+    const std::optional<QJsonObject> object = NativeDashboardStore::readConfigurationObject(path);
+    if (!object || !NativeDashboardStore::configurationShapeErrors(*object).isEmpty())
+        return std::nullopt;
+    return object;
+}
+
+std::optional<QByteArray> fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// The valid-file branch of the startup validation: normalise, and when that changed anything,
+// keep the last valid copy and rewrite the file.
+bool validateReadableConfiguration(const QJsonObject& object, std::optional<QString>& notice,
+                                   NativeConfigurationError* error, const QDateTime& now) {
+    const QString path = NativeDashboardStore::configurationURL();
+    const QStringList shapeErrors = NativeDashboardStore::configurationShapeErrors(object);
+    if (!shapeErrors.isEmpty()) {
+        logReport(QStringLiteral("startup_validation_failed"), QStringLiteral("not run"),
+                  QStringLiteral("restore or create default requested"), shapeErrors);
+        return NativeDashboardStore::restoreOrCreateDefaultConfiguration(
+            shapeErrors.join(QStringLiteral("; ")), notice, error, now);
+    }
+
+    const QJsonObject normalized = NativeDashboardStore::normalizedConfiguration(object);
+    const bool migrate = normalized != object;
+    if (object.contains(QStringLiteral("config_error"))) {
+        const qsizetype count = normalized.value(QStringLiteral("libraries")).toArray().size();
+        NativeDashboardStore::logNativeDashboard(
+            QStringLiteral("Configuration validation: removed stale config_error from structurally valid "
+                           "configuration with %1 Project Libraries.")
+                .arg(count));
+    }
+    if (migrate) {
+        NativeDashboardStore::logNativeDashboard(
+            QStringLiteral("Configuration validation: migrating valid configuration at ") + path +
+            QLatin1Char('.'));
+        if (!NativeDashboardStore::backupCurrentConfigurationIfValid(error, now) ||
+            !NativeDashboardStore::writeConfigurationObject(normalized, error))
+            return false;
+        logReport(QStringLiteral("startup_migration_complete"),
+                  QStringLiteral("normalized config_version/defaults/stale config_error"),
+                  QStringLiteral("config.backup.json updated before migration"));
+    }
+    NativeDashboardStore::logNativeDashboard(QStringLiteral("Configuration validation: valid at ") + path +
+                                             QLatin1Char('.'));
+    logReport(QStringLiteral("startup_valid"), migrate ? QStringLiteral("migrated") : QStringLiteral("none"),
+              migrate ? QStringLiteral("backup before migration") : QStringLiteral("none"));
+    notice.reset();
+    return true;
+}
+
+} // namespace
+
+QString NativeDashboardStore::restoredFromBackupNotice() {
+    return QStringLiteral("Settings were restored from the last valid backup.");
+}
+
+QString NativeDashboardStore::damagedSettingsNotice() {
+    return QStringLiteral(
+        "Settings appear to be damaged. A new configuration has been created. Your previous "
+        "configuration has been backed up.");
+}
+
+bool NativeDashboardStore::validateConfigurationForStartup(std::optional<QString>& notice,
+                                                           NativeConfigurationError* error,
+                                                           const QDateTime& now) {
+    notice.reset();
+    if (!SharedPaths::ensureSharedToolsFolder()) {
+        setError(error, NativeConfigurationError::fileOperation(
+                            QStringLiteral("The shared tools folder could not be created."),
+                            SharedPaths::sharedToolsFolder()));
+        return false;
+    }
+    const ConfigFileLock lock;
+    const QString path = configurationURL();
+    logReport(QStringLiteral("startup_begin"), QStringLiteral("not run"), QStringLiteral("none"));
+
+    if (!QFileInfo::exists(path)) {
+        if (!writeConfigurationObject(defaultConfiguration(), error))
+            return false;
+        logReport(QStringLiteral("startup_missing_config"), QStringLiteral("created default configuration"),
+                  QStringLiteral("none"));
+        return true;
+    }
+
+    // A failed read, migration or repair all end here; the second repair attempt names the cause.
+    NativeConfigurationError failure;
+    const std::optional<QJsonObject> object = readConfigurationObject(path, &failure);
+    if (object && validateReadableConfiguration(*object, notice, &failure, now))
+        return true;
+
+    const QString description = describe(failure);
+    logNativeDashboard(QStringLiteral("Configuration validation: invalid at ") + path +
+                       QStringLiteral(". Reason: ") + description);
+    logReport(QStringLiteral("startup_parse_or_read_failed"), QStringLiteral("not run"),
+              QStringLiteral("restore or create default requested"), std::nullopt, description);
+    return restoreOrCreateDefaultConfiguration(description, notice, error, now);
+}
+
+bool NativeDashboardStore::restoreOrCreateDefaultConfiguration(const QString& reason,
+                                                               std::optional<QString>& notice,
+                                                               NativeConfigurationError* error,
+                                                               const QDateTime& now) {
+    notice.reset();
+    const QString path = configurationURL();
+    if (const std::optional<QJsonObject> current = validConfigurationAt(path)) {
+        const QJsonObject normalized = normalizedConfiguration(*current);
+        if (normalized == *current) {
+            logReport(QStringLiteral("startup_false_damage_prevented"), QStringLiteral("none"),
+                      QStringLiteral("none; current configuration is valid"));
+            return true;
+        }
+        if (!writeConfigurationObject(normalized, error))
+            return false;
+        logReport(QStringLiteral("startup_false_damage_prevented"),
+                  QStringLiteral("normalized valid current configuration"),
+                  QStringLiteral("none; current configuration is valid"));
+        return true;
+    }
+
+    // Without a kept copy the damaged file is the only record of the user's settings.
+    if (!quarantineCurrentConfiguration(reason, now)) {
+        setError(error,
+                 NativeConfigurationError::fileOperation(
+                     QStringLiteral("The damaged configuration could not be copied aside, so it was left "
+                                    "in place."),
+                     path));
+        return false;
+    }
+
+    for (const QString& candidate : {configBackupURL(), legacyConfigBackupURL()}) {
+        const std::optional<QJsonObject> backup = validConfigurationAt(candidate);
+        if (!backup)
+            continue;
+        if (!writeConfigurationObject(*backup, error))
+            return false;
+        logReport(QStringLiteral("startup_restore_from_backup"), QStringLiteral("restored normalized backup"),
+                  QStringLiteral("restored ") + candidate);
+        notice = restoredFromBackupNotice();
+        return true;
+    }
+
+    if (!writeConfigurationObject(defaultConfiguration(), error))
+        return false;
+    logReport(QStringLiteral("startup_default_after_damage"), QStringLiteral("fresh default configuration"),
+              QStringLiteral("created default after invalid config"));
+    notice = damagedSettingsNotice();
+    return true;
+}
+
+bool NativeDashboardStore::quarantineCurrentConfiguration(const QString& reason, const QDateTime& now) {
+    const QString path = configurationURL();
+    if (!QFileInfo::exists(path))
+        return true;
+    if (validConfigurationAt(path)) {
+        logNativeDashboard(QStringLiteral("Configuration quarantine skipped. Current configuration is valid. "
+                                          "Requested reason: ") +
+                           reason);
+        return true;
+    }
+
+    QString failure = QStringLiteral("The configuration file could not be read.");
+    if (const std::optional<QByteArray> damaged = fileBytes(path)) {
+        failure = QStringLiteral("No free quarantine name was left.");
+        for (int counter = 1; counter <= maximumQuarantineCopies; ++counter) {
+            const QString target = quarantineURL(now, counter);
+            // An earlier repair in the same second may have kept these very bytes already; a copy
+            // of other bytes is never replaced.
+            const bool kept = QFileInfo::exists(target) ? fileBytes(target) == damaged
+                                                        : PrivateFile::copyNew(path, target, &failure);
+            if (kept) {
+                logNativeDashboard(QStringLiteral("Configuration quarantined at ") + target +
+                                   QStringLiteral(". Reason: ") + reason);
+                return true;
+            }
+            if (!QFileInfo::exists(target))
+                break;
+        }
+    }
+    logNativeDashboard(QStringLiteral("Configuration quarantine failed. Reason: ") + reason +
+                       QStringLiteral(". Error: ") + failure);
+    return false;
+}
+
+bool NativeDashboardStore::backupCurrentConfigurationIfValid(NativeConfigurationError* error,
+                                                             const QDateTime& now) {
+    const QString path = configurationURL();
+    const std::optional<QJsonObject> object = readConfigurationObject(path, error);
+    if (!object)
+        return false;
+    if (!configurationShapeErrors(*object).isEmpty()) {
+        quarantineCurrentConfiguration(QStringLiteral("Current configuration is invalid before migration."),
+                                       now);
+        return true;
+    }
+    QString message;
+    if (PrivateFile::copyReplacing(path, configBackupURL(), &message))
+        return true;
+    setError(error, NativeConfigurationError::fileOperation(message, configBackupURL()));
+    return false;
+}

@@ -1,0 +1,190 @@
+#include "NativeBackupFile.h"
+#include "NativeProjectLibrary.h"
+#include "StoreTestSupport.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace StoreTest;
+
+namespace {
+
+const QDateTime base(QDate(2026, 3, 4), QTime(5, 6, 7));
+
+bool makeFile(const QString& path, qint64 size, const QDateTime& modified) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        return false;
+    return file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+QStringList names(const QList<NativeBackupFile>& files) {
+    QStringList result;
+    for (const NativeBackupFile& file : files)
+        result.append(file.name);
+    return result;
+}
+
+} // namespace
+
+class BackupFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void destinationsWithoutFiles() {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.filePath("Main_a.backup"), 1, base));
+        QVERIFY(NativeBackupFile::scan("Main", "Not selected").isEmpty());
+        QVERIFY(NativeBackupFile::scan("Main", "").isEmpty());
+        QVERIFY(NativeBackupFile::scan("Main", dir.filePath("Main_a.backup")).isEmpty());
+        QVERIFY(NativeBackupFile::scan("Main", dir.filePath("missing")).isEmpty());
+        QCOMPARE(NativeBackupFile::scan("Main", dir.path()).size(), 1);
+    }
+
+    void matching_data() {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("name, extension, case and hidden entries")
+            << "Main" << QStringList{"Main_a.backup", "Main_b.backup.tmp", "Mainframe_c.backup",
+                                     "main_d.backup", ".Main_e.backup",    "Main_f.BACKUP"}
+            << QStringList{"Main_a.backup"};
+        QTest::newRow("safe name form")
+            << "Media 01/Main" << QStringList{"Media_01_Main_20260304_050607.backup", "Media_01_x.backup"}
+            << QStringList{"Media_01_Main_20260304_050607.backup"};
+        QTest::newRow("both forms") << "***" << QStringList{"***_1.backup", "database_2.backup", "_3.backup"}
+                                    << QStringList{"***_1.backup", "database_2.backup"};
+        QTest::newRow("decomposed spelling of the name")
+            << QString::fromUtf8("Caf\u00e9") << QStringList{QString::fromUtf8("Cafe\u0301_1.backup")}
+            << QStringList{QString::fromUtf8("Cafe\u0301_1.backup")};
+        QTest::newRow("underscore joined with a mark is another character")
+            << "Main"
+            << QStringList{QString::fromUtf8("Main_\u0301x.backup"), QString::fromUtf8("Main_x\u0301.backup")}
+            << QStringList{QString::fromUtf8("Main_x\u0301.backup")};
+        QTest::newRow("extension dot joined with a mark")
+            << "Main" << QStringList{QString::fromUtf8("Main_x.\u0301backup")} << QStringList();
+    }
+
+    void matching() {
+        QFETCH(QString, library);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            QVERIFY(makeFile(dir.filePath(entries[i]), 1, base.addSecs(-i)));
+        QCOMPARE(names(NativeBackupFile::scan(library, dir.path())), expected);
+    }
+
+    void orderAndAttributes() {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.filePath("Main_old.backup"), 10, base.addDays(-2)));
+        QVERIFY(makeFile(dir.filePath("Main_new.backup"), 1500, base));
+        QVERIFY(makeFile(dir.filePath("Main_same1.backup"), 1, base.addDays(-1)));
+        QVERIFY(makeFile(dir.filePath("Main_same2.backup"), 1, base.addDays(-1)));
+        QVERIFY(makeFile(dir.filePath("Main_same3.backup"), 1, base.addDays(-1)));
+        QVERIFY(QFile::link(dir.filePath("gone"), dir.filePath("Main_undated.backup")));
+        QVERIFY(QDir(dir.path()).mkdir("Main_folder.backup"));
+        const timespec times[2] = {{0, UTIME_OMIT}, {base.addDays(-3).toSecsSinceEpoch(), 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath("Main_folder.backup")).constData(),
+                            times, 0) == 0);
+
+        const QList<NativeBackupFile> files = NativeBackupFile::scan("Main", dir.path());
+        QStringList listed;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString name = QFileInfo(it.next()).fileName();
+            if (name.startsWith("Main_same"))
+                listed.append(name);
+        }
+        const QStringList order = names(files);
+        QCOMPARE(order.first(), QString("Main_new.backup"));
+        QCOMPARE(order.size(), 7);
+        QStringList same;
+        for (const QString& name : order) {
+            if (name.startsWith("Main_same"))
+                same.append(name);
+        }
+        QCOMPARE(same, listed);
+        QCOMPARE(order.mid(4), (QStringList{"Main_old.backup", "Main_folder.backup", "Main_undated.backup"}));
+
+        const NativeBackupFile& newest = files.first();
+        QCOMPARE(newest.url, QUrl::fromLocalFile(dir.filePath("Main_new.backup")));
+        QCOMPARE(newest.modifiedAt, std::optional<QDateTime>(base));
+        QCOMPARE(newest.sizeBytes, std::optional<qint64>(1500));
+        QCOMPARE(newest.sizeDisplay(), QString("1.5 kB"));
+        QVERIFY(newest.dateDisplay().startsWith("Mar 4, 2026"));
+        QVERIFY(newest.dateDisplay().contains("5:06"));
+        const NativeBackupFile& undated = files.last();
+        QCOMPARE(undated.dateDisplay(), QString("Unknown"));
+        QCOMPARE(undated.sizeDisplay(), QString("Unknown"));
+        const NativeBackupFile& folder = files.at(order.indexOf("Main_folder.backup"));
+        QVERIFY(folder.modifiedAt.has_value());
+        QCOMPARE(folder.sizeBytes, std::nullopt);
+
+        // Every scan draws new identities.
+        QVERIFY(NativeBackupFile::scan("Main", dir.path()).first().id != newest.id);
+    }
+
+    void safeName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blank and slash") << "Media 01/Main"
+                                         << "Media_01_Main";
+        QTest::newRow("underscores trimmed") << "__x__"
+                                             << "x";
+        QTest::newRow("nothing left") << "***"
+                                      << "database";
+        QTest::newRow("empty") << ""
+                               << "database";
+        QTest::newRow("dash and dot kept at the ends") << "-a.b-"
+                                                       << "-a.b-";
+        QTest::newRow("letters and digits of any script")
+            << QString::fromUtf8("Caf\u00e9 \u03a9\u0663") << QString::fromUtf8("Caf\u00e9_\u03a9\u0663");
+        QTest::newRow("decomposed letter stays whole")
+            << QString::fromUtf8("Cafe\u0301!") << QString::fromUtf8("Cafe\u0301");
+        QTest::newRow("symbol outside the basic plane is one character")
+            << QString::fromUtf8("a\U0001F44Db") << "a_b";
+        QTest::newRow("flag is one character") << QString::fromUtf8("a\U0001F1E9\U0001F1EAb") << "a_b";
+        QTest::newRow("dash with a mark is not a dash") << QString::fromUtf8("a-\u0301b") << "a_b";
+    }
+
+    void safeName() {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(NativeBackupFile::safeName(name), expected);
+    }
+
+    void byteCounts_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << qint64(0) << "0 bytes";
+        QTest::newRow("one") << qint64(1) << "1 byte";
+        QTest::newRow("below a kilobyte") << qint64(999) << "999 bytes";
+        QTest::newRow("decimal kilobytes") << qint64(1500) << "1.5 kB";
+        QTest::newRow("megabytes") << qint64(1234567) << "1.2 MB";
+        QTest::newRow("gigabytes") << qint64(1234567890) << "1.2 GB";
+    }
+
+    void byteCounts() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(NativeBackupFile::formatByteCount(bytes), expected);
+    }
+
+    void libraryScansItsDestination() {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.filePath("Sales_1.backup"), 5, base));
+        const QJsonObject entry{{"dbname", " Sales "}, {"backup_dir", " " + dir.path() + " "}};
+        const NativeProjectLibrary library(0, NativeProjectLibrarySource(entry));
+        QCOMPARE(names(library.backupHistory), QStringList{"Sales_1.backup"});
+    }
+};
+
+QTEST_GUILESS_MAIN(BackupFilesTest)
+#include "tst_backup_files.moc"

@@ -1,0 +1,243 @@
+#include "NativeDashboardStore.h"
+#include "StoreTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <QTest>
+
+using namespace StoreTest;
+
+using Fields = QMap<QString, QString>;
+
+namespace {
+
+// The single-line report fields by label, taken from the lines after the raw content.
+QMap<QString, QString> fields(const QString& report) {
+    QMap<QString, QString> result;
+    const QStringList lines = report.split('\n');
+    const qsizetype parseLine = lines.indexOf(QRegularExpression("^JSON parse result: .*"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 5 && i < parseLine)
+            continue;
+        const qsizetype colon = lines[i].indexOf(": ");
+        if (colon > 0)
+            result.insert(lines[i].left(colon), lines[i].mid(colon + 2));
+    }
+    return result;
+}
+
+QString rawContent(const QString& report) {
+    const QStringList lines = report.split('\n');
+    const qsizetype parseLine = lines.indexOf(QRegularExpression("^JSON parse result: .*"));
+    return lines.mid(6, parseLine - 6).join('\n');
+}
+
+} // namespace
+
+class DebugReportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void report_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QVariant>("validationOverride");
+        QTest::addColumn<QVariant>("parseResult");
+        QTest::addColumn<Fields>("expected");
+        QTest::newRow("no file") << QByteArray() << false << QVariant() << QVariant()
+                                 << Fields{{"Config file exists", "no"},
+                                           {"Raw config content length", "0 bytes"},
+                                           {"JSON parse result", "not run: config file does not exist"},
+                                           {"Validation result", "valid"},
+                                           {"Exact validation error", "<none>"},
+                                           {"config_version", "<missing>"},
+                                           {"Top-level keys", "<none>"},
+                                           {"Library array key used", "libraries"},
+                                           {"Library count", "0"}};
+        QTest::newRow("no file, parse result passed")
+            << QByteArray() << false << QVariant(QStringList{"x must be y."}) << QVariant("failed: passed")
+            << Fields{{"JSON parse result", "not run: config file does not exist"},
+                      {"Validation result", "invalid"},
+                      {"Exact validation error", "x must be y."}};
+        QTest::newRow("array root")
+            << QByteArray("[]") << true << QVariant() << QVariant()
+            << Fields{{"Config file exists", "yes"},
+                      {"Raw config content length", "2 bytes"},
+                      {"JSON parse result", "failed: Configuration root is array, expected object"},
+                      {"Validation result", "invalid"},
+                      {"Exact validation error", "Configuration root is not an object."},
+                      {"Library count", "0"}};
+        QTest::newRow("mixed libraries")
+            << QByteArray(R"({"libraries":[{"dbname":"  Main  "},{},7],"config_version":"2"})") << true
+            << QVariant() << QVariant()
+            << Fields{{"JSON parse result", "success"},
+                      {"Validation result", "invalid"},
+                      {"Exact validation error", "libraries[2] must be an object."},
+                      {"config_version", "2"},
+                      {"Top-level keys", "config_version, libraries"},
+                      {"Library array key used", "libraries"},
+                      {"Library count", "3"},
+                      {"Library names", "Main, Project Library 2 (missing dbname)"},
+                      {"Rejected library reason", "libraries[2] is number, expected object"}};
+        QTest::newRow("empty object")
+            << QByteArray("{}") << true << QVariant() << QVariant()
+            << Fields{{"JSON parse result", "success"},
+                      {"Validation result", "valid"},
+                      {"Top-level keys", ""},
+                      {"Library array key used", "libraries (missing, defaults to empty list)"},
+                      {"Library names", "<none>"},
+                      {"Rejected library reason", "<none>"}};
+        QTest::newRow("libraries not a list")
+            << QByteArray(R"({"libraries":"x","config_version":1.5})") << true << QVariant() << QVariant()
+            << Fields{{"config_version", "1.5"},
+                      {"Library array key used", "libraries (present, not a list)"},
+                      {"Library count", "0"},
+                      {"Rejected library reason", "libraries value is string, expected list"}};
+        QTest::newRow("passed parse result replaces the file's own")
+            << QByteArray(R"({"config_version":1,"libraries":[{}]})") << true << QVariant()
+            << QVariant("given")
+            << Fields{{"JSON parse result", "given"},
+                      {"Validation result", "valid"},
+                      {"config_version", "<missing>"},
+                      {"Library count", "0"}};
+        QTest::newRow("override replaces the shape check")
+            << QByteArray(R"({"libraries":[1]})") << true << QVariant(QStringList{"a.", "b."}) << QVariant()
+            << Fields{{"Exact validation error", "a.; b."}, {"Library count", "1"}};
+        QTest::newRow("not JSON") << QByteArray("{\"a\": ") << true << QVariant() << QVariant()
+                                  << Fields{{"Validation result", "invalid"},
+                                            {"Exact validation error", "JSON parse failed."}};
+    }
+
+    void report() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, exists);
+        QFETCH(QVariant, validationOverride);
+        QFETCH(QVariant, parseResult);
+        QFETCH(Fields, expected);
+        TestEnvironment env;
+        if (exists)
+            QVERIFY(writeFile(NativeDashboardStore::configurationURL(), file));
+        const std::optional<QStringList> override =
+            validationOverride.isValid() ? std::optional(validationOverride.toStringList()) : std::nullopt;
+        const std::optional<QString> parse =
+            parseResult.isValid() ? std::optional(parseResult.toString()) : std::nullopt;
+        const QString report =
+            NativeDashboardStore::configurationDebugReport("stage_x", override, parse, "mig", "act");
+
+        const QStringList lines = report.split('\n');
+        QCOMPARE(lines.first(), QString("Configuration Debug Report"));
+        QCOMPARE(lines.at(1), QString("Stage: stage_x"));
+        QCOMPARE(lines.at(2), "Config path: " + NativeDashboardStore::configurationURL());
+        QCOMPARE(lines.at(5), QString("Raw config content:"));
+        QCOMPARE(lines.size(), 17 + rawContent(report).count('\n') + 1);
+        QCOMPARE(lines.at(lines.size() - 2), QString("Migration result: mig"));
+        QCOMPARE(lines.last(), QString("Backup/restore action taken: act"));
+        if (!exists)
+            QCOMPARE(rawContent(report), QString("<unavailable>"));
+        const QMap<QString, QString> actual = fields(report);
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QCOMPARE(actual.value(it.key(), "<line missing>"), it.value());
+        if (QTest::currentDataTag() == QString("not JSON"))
+            QVERIFY(
+                actual.value("JSON parse result").startsWith("failed: Error Domain=QJsonParseError Code="));
+    }
+
+    void reportRedactsTheRawContent_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("JSON") << QByteArray(
+            R"({"postgres_password":"hunter2","email_alerts":{"smtp_password":"hunter2"}})");
+        QTest::newRow("truncated") << QByteArray(
+            "{\"email_alerts\":{\"smtp_password\" : \"hunter2\", \"x\": ");
+        QTest::newRow("ends inside the value") << QByteArray("{\"postgres_password\": \"hunter2");
+        QTest::newRow("unquoted value") << QByteArray("{\"postgres_password\": hunter2\n, \"x\": 1");
+    }
+
+    void reportRedactsTheRawContent() {
+        QFETCH(QByteArray, file);
+        TestEnvironment env;
+        QVERIFY(writeFile(NativeDashboardStore::configurationURL(), file));
+        const QString report = NativeDashboardStore::configurationDebugReport("s", {}, {}, "m", "a");
+        QVERIFY(!report.contains("hunter2"));
+        QVERIFY(rawContent(report).contains("<redacted>"));
+        QCOMPARE(fields(report).value("Raw config content length"), QString::number(file.size()) + " bytes");
+    }
+
+    void redactedValues_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("nested keys in any case")
+            << QByteArray(R"({"a":{"DB_PASSWORD":null,"Smtp_Password":5,"pw":"x"}})")
+            << QByteArray(R"({"a":{"DB_PASSWORD":null,"Smtp_Password":"<redacted>","pw":"x"}})");
+        QTest::newRow("every kind of value")
+            << QByteArray(R"({"password":{"x":1},"old_passwords":[1],"password_set":true,"passwordless":""})")
+            << QByteArray(
+                   R"({"password":"<redacted>","old_passwords":"<redacted>","password_set":"<redacted>",
+                "passwordless":"<redacted>"})");
+        QTest::newRow("inside arrays")
+            << QByteArray(R"({"l":[{"password":"p","n":[{"x_password":"q"}]},3]})")
+            << QByteArray(R"({"l":[{"password":"<redacted>","n":[{"x_password":"<redacted>"}]},3]})");
+        QTest::newRow("secret and token stay in parsed JSON")
+            << QByteArray(R"({"secret":"s","token":"t"})") << QByteArray(R"({"secret":"s","token":"t"})");
+    }
+
+    void redactedValues() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(NativeDashboardStore::redactSensitiveValues(object(input)), QJsonValue(object(expected)));
+    }
+
+    void redactedText_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quoted values of the three words")
+            << R"({"smtp_password": "a", "Client_Secret":"b", "API_TOKEN" :  "c", "user": "d",)"
+            << R"({"smtp_password": "<redacted>", "Client_Secret":"<redacted>", "API_TOKEN" :  "<redacted>", "user": "d",)";
+        QTest::newRow("value without closing quote") << "{\"x\": 1, \"postgres_password\": \"abc\ndef"
+                                                     << "{\"x\": 1, \"postgres_password\": \"<redacted>";
+        QTest::newRow("unquoted value") << "{\"postgres_password\": hunter2 , \"a\": 1"
+                                        << "{\"postgres_password\": <redacted>, \"a\": 1";
+        QTest::newRow("unquoted number at the end") << "{\"password\":12345"
+                                                    << "{\"password\":<redacted>";
+        QTest::newRow("null stays") << "{\"password\": null, "
+                                    << "{\"password\": null, ";
+        QTest::newRow("empty value") << R"({"password": "", )"
+                                     << R"({"password": "<redacted>", )";
+        QTest::newRow("other keys untouched") << R"({"name": "password", "note": "x")"
+                                              << R"({"name": "password", "note": "x")";
+    }
+
+    void redactedText() {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(NativeDashboardStore::redactSensitiveText(input), expected);
+    }
+
+    void redactedContentOfFiles() {
+        TestEnvironment env;
+        const QString path = env.sharedDir() + "/c.json";
+        QCOMPARE(NativeDashboardStore::redactedConfigurationContent(path), std::nullopt);
+        QVERIFY(writeFile(path, "\xff\xfe not text"));
+        QCOMPARE(NativeDashboardStore::redactedConfigurationContent(path), std::nullopt);
+        QVERIFY(writeFile(path, "[{\"b\":1,\"a\":{\"password\":\"x\"}}]\n"));
+        QCOMPARE(
+            NativeDashboardStore::redactedConfigurationContent(path),
+            std::optional<QString>("[\n    {\n        \"a\": {\n            \"password\": \"<redacted>\"\n"
+                                   "        },\n        \"b\": 1\n    }\n]"));
+    }
+
+    void libraryDiagnostics() {
+        const QJsonArray entries =
+            object(R"({"l":[{"dbname":" A "},{"dbname":"  "},{"dbname":5},null,"x",{}]})")
+                .value("l")
+                .toArray();
+        const NativeDashboardStore::LibraryDiagnostics diagnostics =
+            NativeDashboardStore::libraryDiagnostics(entries);
+        QCOMPARE(diagnostics.names,
+                 (QStringList{"A", "Project Library 2 (missing dbname)", "Project Library 3 (missing dbname)",
+                              "Project Library 6 (missing dbname)"}));
+        QCOMPARE(diagnostics.rejectedReasons, (QStringList{"libraries[3] is null, expected object",
+                                                           "libraries[4] is string, expected object"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(DebugReportTest)
+#include "tst_debug_report.moc"
