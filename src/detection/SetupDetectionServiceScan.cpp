@@ -1,0 +1,161 @@
+// The full scan, its issue list and the save of the engine runtime settings.
+#include "SetupDetectionService.h"
+
+#include "ConfigFileLock.h"
+#include "PrivateFile.h"
+#include "SharedPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+
+using Severity = SetupDetectionIssue::Severity;
+
+void appendIssue(SetupDetectionStatus status, const QString& message,
+                 const std::optional<QString>& technicalDetail,
+                 std::optional<Severity> warningSeverityOverride, QList<SetupDetectionIssue>& issues) {
+    if (status == SetupDetectionStatus::failed)
+        issues.append({Severity::error, message, technicalDetail});
+    else if (status == SetupDetectionStatus::warning)
+        issues.append({warningSeverityOverride.value_or(Severity::warning), message, technicalDetail});
+}
+
+void appendIssueIfNeeded(const SetupToolDetectionResult& tool, bool missingIsError,
+                         QList<SetupDetectionIssue>& issues) {
+    const QString detail = tool.path.value_or(tool.searchedPaths.join(QLatin1Char('\n')));
+    appendIssue(tool.status, tool.message, detail, missingIsError ? Severity::error : Severity::warning,
+                issues);
+}
+
+QJsonObject defaultEmailAlerts() {
+    return QJsonObject{
+        {QStringLiteral("enabled"), false},
+        {QStringLiteral("recipient"), QString()},
+        {QStringLiteral("sender"), QString()},
+        {QStringLiteral("smtp_server"), QString()},
+        {QStringLiteral("smtp_port"), 587},
+        {QStringLiteral("smtp_user"), QString()},
+        {QStringLiteral("smtp_password"), QString()},
+        {QStringLiteral("use_tls"), true},
+        {QStringLiteral("free_space_multiplier"), 1.25},
+        {QStringLiteral("min_free_gb"), 10},
+        {QStringLiteral("last_sent"), QJsonObject()},
+    };
+}
+
+bool fail(SetupDetectionError* error, const QString& domain, int code, const QString& description) {
+    if (error)
+        *error = {domain, code, description};
+    return false;
+}
+
+} // namespace
+
+SetupDetectionReport SetupDetectionService::runFullDetection() const {
+    logDebug(QStringLiteral("Starting full setup detection scan."));
+    SetupDetectionReport report;
+    report.configuration = detectCurrentConfiguration();
+    report.psql = detectTool(QStringLiteral("psql"));
+    report.pgDump = detectTool(QStringLiteral("pg_dump"));
+    report.pgDumpAll = detectTool(QStringLiteral("pg_dumpall"));
+    report.postgreSQL = detectPostgreSQL(report.psql.path);
+    report.projectServer = detectHalvikProjectServer(report.postgreSQL);
+    report.projectLibraries = detectProjectLibraries(report.psql.path, configuredLibraryNames());
+    report.defaultBackupLocation = detectDefaultBackupLocation(report.configuration);
+    report.writePermission = checkWritePermissions(report.defaultBackupLocation.path,
+                                                   m_options.createBackupDirectoryDuringWriteCheck);
+
+    QList<SetupDetectionIssue>& issues = report.issues;
+    appendIssue(report.projectServer.status, report.projectServer.message,
+                report.projectServer.technicalDetail, std::nullopt, issues);
+    appendIssue(report.postgreSQL.status, report.postgreSQL.message, report.postgreSQL.technicalDetail,
+                std::nullopt, issues);
+    appendIssueIfNeeded(report.pgDump, true, issues);
+    appendIssueIfNeeded(report.pgDumpAll, false, issues);
+    appendIssueIfNeeded(report.psql, true, issues);
+    appendIssue(report.configuration.status, report.configuration.message, report.configuration.path,
+                std::nullopt, issues);
+    appendIssue(report.defaultBackupLocation.status, report.defaultBackupLocation.message,
+                report.defaultBackupLocation.path, std::nullopt, issues);
+    appendIssue(report.writePermission.status, report.writePermission.message,
+                report.writePermission.technicalDetail, std::nullopt, issues);
+    if (report.projectLibraries.isEmpty())
+        issues.append(
+            {Severity::warning, QStringLiteral("No project libraries were detected."), std::nullopt});
+    report.scannedAt = QDateTime::currentDateTimeUtc();
+    return report;
+}
+
+SetupEngineRuntimeConfiguration
+SetupDetectionService::engineRuntimeConfiguration(const SetupDetectionReport& report) const {
+    const RuntimeSettings settings = runtimeSettings();
+    SetupEngineRuntimeConfiguration configuration;
+    configuration.postgresHost = nonEmpty(report.postgreSQL.host);
+    configuration.postgresPort = validPort(report.postgreSQL.port);
+    configuration.postgresUser = nonEmpty(report.postgreSQL.user);
+    configuration.postgresPassword = settings.password;
+    configuration.pgDumpPath = nonEmpty(report.pgDump.path);
+    configuration.pgDumpAllPath = nonEmpty(report.pgDumpAll.path);
+    configuration.psqlPath = nonEmpty(report.psql.path);
+    return configuration;
+}
+
+bool SetupDetectionService::saveEngineRuntimeConfiguration(
+    const SetupEngineRuntimeConfiguration& configuration, SetupDetectionError* error) const {
+    const QJsonObject entries = configuration.dictionaryRepresentation();
+    if (entries.isEmpty())
+        return true;
+    // The lock file lies beside the configuration file, so the folder is made first.
+    if (!SharedPaths::ensureFolder(m_options.supportBasePath, 0700))
+        return fail(error, errorDomain(), 2, QStringLiteral("The shared tools folder could not be created."));
+    const QString path = configurationPath();
+    const ConfigFileLock lock(path + QStringLiteral(".lock"));
+
+    QJsonObject object;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(error, QStringLiteral("QFileDevice"), file.error(), file.errorString());
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            return fail(error, QStringLiteral("QJsonParseError"), parseError.error, parseError.errorString());
+        if (!document.isObject())
+            return fail(error, errorDomain(), 1,
+                        QStringLiteral("Existing setup configuration is not a JSON object."));
+        object = document.object();
+    }
+    if (!object.contains(QStringLiteral("libraries")))
+        object.insert(QStringLiteral("libraries"), QJsonArray());
+    object.insert(QStringLiteral("config_version"), 1);
+    if (!object.contains(QStringLiteral("email_alerts")))
+        object.insert(QStringLiteral("email_alerts"), defaultEmailAlerts());
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+        object.insert(it.key(), it.value());
+
+    // The indented form already ends with one line feed.
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    QString writeError;
+    if (!PrivateFile::writeAtomically(path, bytes, &writeError))
+        return fail(error, QStringLiteral("QFileDevice"), QFileDevice::WriteError, writeError);
+    return true;
+}
+
+bool SetupDetectionService::saveEngineRuntimeConfiguration(const SetupDetectionReport& report,
+                                                           SetupDetectionError* error) const {
+    return saveEngineRuntimeConfiguration(engineRuntimeConfiguration(report), error);
+}
+
+std::optional<QString> SetupDetectionService::nonEmpty(const std::optional<QString>& value) {
+    if (!value)
+        return std::nullopt;
+    const QString trimmed = value->trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+std::optional<int> SetupDetectionService::validPort(int port) {
+    return port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+}
