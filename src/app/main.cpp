@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 
 #include "Resources.h"
+#include "SetupDetectionObjCBridge.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("kolvane-project-backup"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(QIcon(Resources::folder() + QStringLiteral("/kolvane-project-backup.png")));
+
+    // Classes the setup wizard reaches by name.
+    SetupDetectionObjCBridge::registerClass();
 
     KolvaneProjectBackupApp app;
     app.openMainWindow();
