@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -12,4 +13,14 @@ struct NativeProjectLibraryEditValues {
     qint64 intervalSeconds = 86400;
     QString backupTime;
     bool isAutomationEnabled = true;
+    // When editing: the library's name as the sheet loaded it. The save goes ahead only while
+    // the entry at `index` still has this name, so that an index made stale by a removal
+    // elsewhere never edits another library. When absent, the store's last reload supplies it.
+    std::optional<QString> originalName;
+
+    // The form body of the engine's "save" action: index (editing only), dbname, backup_dir,
+    // interval_seconds, backup_time, enabled, lang=en, each name and value percent-encoded so
+    // that "+", "&", "=" and "%" arrive unchanged.
+    QByteArray formBody() const;
+    QString formBodyString() const;
 };
