@@ -2,6 +2,7 @@
 // with nothing but the settings that save wrote.
 #include "ClassRegistry.h"
 #include "DetectionTestSupport.h"
+#include "EngineProcess.h"
 #include "PgCluster.h"
 #include "SetupDetectionObjCBridge.h"
 #include "TestEnvironment.h"
@@ -16,12 +17,6 @@
 using namespace DetectionTestSupport;
 
 namespace {
-
-int freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // One HTTP request to the engine; returns the whole response, empty when it did not answer.
 QByteArray request(int port, const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
@@ -71,26 +66,9 @@ private slots:
         QVERIFY(config.value("pg_dump_path").isString());
 
         // The engine gets the shared folder and its address only: no PG* variables, no password.
-        const int port = freePort();
-        QProcessEnvironment environment;
-        environment.insert("PATH", "/usr/bin:/bin");
-        environment.insert("HOME", env.root());
-        environment.insert("KOLVANE_BACKUP_SHARED_DIR", env.sharedDir());
-        environment.insert("KOLVANE_BACKUP_HOST", "127.0.0.1");
-        environment.insert("KOLVANE_BACKUP_PORT", QString::number(port));
-        environment.insert("KOLVANE_BACKUP_REQUIRE_EXACT_PORT", "1");
-        environment.insert("PYTHONUNBUFFERED", "1");
-        environment.insert("PYTHONDONTWRITEBYTECODE", "1");
-        QProcess engine;
-        engine.setProcessEnvironment(environment);
-        engine.setProcessChannelMode(QProcess::MergedChannels);
-        engine.start("/usr/bin/python3", {TestPaths::sourceDir() + "/engine/kolvane_project_backup.py"});
-        QVERIFY(engine.waitForStarted());
-        auto stopEngine = qScopeGuard([&engine] {
-            engine.terminate();
-            if (!engine.waitForFinished(10000))
-                engine.kill();
-        });
+        EngineProcess engine(env.sharedDir());
+        QVERIFY2(engine.waitUntilListening(), qPrintable(engine.output()));
+        const int port = engine.url().port();
         QTRY_VERIFY_WITH_TIMEOUT(request(port, "GET", "/").startsWith("HTTP/1."), 15000);
 
         const QByteArray answer = request(port, "POST", "/backup", "index=0&confirmed=1");
