@@ -174,12 +174,21 @@ private slots:
         QTRY_COMPARE(m_store->actionMessage()->text, QStringLiteral("Backup started for slow_library."));
         QVERIFY(m_store->hasBackupActivity());
 
+        // The removal's own banner and the wait's outcome may land in either order.
+        QStringList banners;
+        connect(m_store.get(), &NativeDashboardStore::actionMessageChanged, this, [&] {
+            if (m_store->actionMessage())
+                banners.append(m_store->actionMessage()->text);
+        });
         run(m_store->removeProjectLibrary(libraryAt(0), url(), EngineState::running()));
         QVERIFY(fileNames().isEmpty());
         QVERIFY(!run(std::move(backup)));
-        QCOMPARE(m_store->actionMessage()->text, QStringLiteral("Project Library is no longer tracked."));
-        QCOMPARE(m_store->actionMessage()->tone, NativeDashboardTone::attention);
+        QVERIFY2(banners.contains(QStringLiteral("Project Library is no longer tracked.")),
+                 qPrintable(banners.join(" | ")));
+        QVERIFY(banners.contains(
+            QStringLiteral("Project Library removed. Existing backup files were not deleted.")));
         QVERIFY(m_store->runningLibraryBackupIDs().isEmpty());
+        disconnect(m_store.get(), &NativeDashboardStore::actionMessageChanged, this, nullptr);
         lock.release();
     }
 
