@@ -73,7 +73,11 @@ QCoro::Task<NativeEngineResponse> NativeEngineRequest::post(QUrl endpoint, QByte
 
     NativeEngineResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    // A redirect whose target cannot be reached keeps the redirect's own status (303); without
+    // the last response of the chain there is no answer to judge, only a transport failure.
+    const bool networkFailure = reply->error() >= QNetworkReply::ConnectionRefusedError &&
+                                reply->error() <= QNetworkReply::UnknownNetworkError;
+    if (!status.isValid() || networkFailure) {
         response.transportError = transportDescription(*reply);
         co_return response;
     }

@@ -13,8 +13,9 @@
 
 // A small HTTP server that stands in for the backup engine where the real one cannot give the
 // answer a test needs: any status, a body that is not UTF-8, no answer at all, a dropped
-// connection. GET requests (the redirect targets) get 200 with an empty page; POST requests go
-// to `onPost`, which by default redirects like the engine does.
+// connection. GET requests (the redirect targets) get 200 with an empty page, except under
+// "/unreachable", where the connection is dropped; POST requests go to `onPost`, which by default
+// redirects like the engine does.
 class ScriptedEngine {
 public:
     struct Request {
@@ -53,8 +54,9 @@ public:
     std::function<Answer(const Request&)> onPost = [](const Request&) {
         return Answer::redirect("/?message=Done.");
     };
-    std::function<Answer(const Request&)> onGet = [](const Request&) {
-        return Answer::status(200, "<html></html>");
+    std::function<Answer(const Request&)> onGet = [](const Request& request) {
+        return request.path.startsWith("/unreachable") ? Answer::drop()
+                                                       : Answer::status(200, "<html></html>");
     };
 
 private:

@@ -130,6 +130,8 @@ private slots:
                                         << "status=200, finalURL=%1/?error=Busy%20now, body=<html></html>";
         QTest::newRow("dropped connection") << Answer::drop() << "";
         QTest::newRow("no answer") << Answer::hang() << "";
+        QTest::newRow("redirect target unreachable")
+            << Answer::redirect("/unreachable?message=Started") << "";
     }
     void refusedBackupClearsTheMarkAndReloads() {
         QFETCH(Answer, answer);
@@ -245,13 +247,18 @@ private slots:
         QList<QSet<qint64>> marks;
         connect(m_store.get(), &NativeDashboardStore::runningLibraryBackupIDsChanged, this,
                 [&] { marks.append(m_store->runningLibraryBackupIDs()); });
+        // Recorded as they are set, so that a slow machine cannot skip past a short-lived banner.
+        QStringList banners;
+        QList<bool> activity;
+        connect(m_store.get(), &NativeDashboardStore::actionMessageChanged, this, [&] {
+            banners.append(m_store->actionMessage() ? m_store->actionMessage()->text : QString());
+            activity.append(m_store->hasBackupActivity());
+        });
 
-        QCoro::Task<bool> backup = m_store->backupNow(libraryAt(0), m_engine->url(), EngineState::running());
-        QCOMPARE(m_store->actionMessage()->text, QStringLiteral("Backup is running for Alpha."));
-        QTRY_COMPARE(m_store->actionMessage()->text, QStringLiteral("Backup started for Alpha."));
-        QVERIFY(m_store->hasBackupActivity());
-        QTEST(run(std::move(backup)), "result");
-        QTEST(m_store->actionMessage()->text, "banner");
+        QTEST(run(m_store->backupNow(libraryAt(0), m_engine->url(), EngineState::running())), "result");
+        QFETCH(QString, banner);
+        QCOMPARE(banners, (QStringList{"Backup is running for Alpha.", "Backup started for Alpha.", banner}));
+        QCOMPARE(activity.mid(0, 2), (QList<bool>{true, true}));
         QTEST(m_store->actionMessage()->tone, "tone");
         QVERIFY(!m_store->actionMessage()->technicalDetails);
         QCOMPARE(marks, (QList<QSet<qint64>>{{0}, {}}));
@@ -334,6 +341,9 @@ private slots:
         QCOMPARE(details.at(7),
                  QStringLiteral("Backend behavior: /backup-all backs up all configured Project "
                                 "Libraries sequentially via pg_dump."));
+        QCOMPARE(details.at(8),
+                 QStringLiteral("Comparison: /backup starts one per-library backup via pg_dump for the "
+                                "selected Project Library."));
         QCOMPARE(details.at(9), lines.at(4));
         QCOMPARE(details.at(10), "Native log: " + NativeDashboardStore::nativeDashboardLogURL());
         QCOMPARE(details.at(11), "Engine log: " + m_env->sharedDir() + "/logs/logs-YYYY_MM.log");
@@ -350,18 +360,24 @@ private slots:
 
     void fullBackupWithoutAnAnswer_data() {
         QTest::addColumn<bool>("listening");
+        QTest::addColumn<Answer>("answer");
         QTest::addColumn<QString>("description");
-        QTest::newRow("connection refused") << false << "Connection refused";
-        QTest::newRow("time-out") << true << "The request timed out.";
+        QTest::newRow("connection refused") << false << Answer::hang() << "Connection refused";
+        QTest::newRow("time-out") << true << Answer::hang() << "The request timed out.";
+        // The engine answered with its redirect, but the page it names never arrived.
+        QTest::newRow("redirect target unreachable")
+            << true << Answer::redirect("/unreachable?message=Full%20Backup%20completed.")
+            << "Connection closed";
     }
     void fullBackupWithoutAnAnswer() {
         QFETCH(bool, listening);
+        QFETCH(Answer, answer);
         QFETCH(QString, description);
         NativeDashboardStore::Timing timing = quickTiming();
         timing.fullBackupTimeout = std::chrono::milliseconds(300);
         m_store->setTiming(timing);
-        m_engine->onPost = [](const ScriptedEngine::Request&) {
-            return Answer::hang();
+        m_engine->onPost = [answer](const ScriptedEngine::Request&) {
+            return answer;
         };
         QUrl url = m_engine->url();
         if (!listening)
@@ -389,6 +405,8 @@ private slots:
         QTest::newRow("blank error") << Answer::redirect("/?error=%20%20") << true;
         QTest::newRow("dropped") << Answer::drop() << false;
         QTest::newRow("no answer") << Answer::hang() << false;
+        QTest::newRow("redirect target unreachable")
+            << Answer::redirect("/unreachable?message=Removed") << false;
     }
     void removalOutcomes() {
         QFETCH(Answer, answer);
@@ -475,13 +493,14 @@ private slots:
                  kind == 1 ? QStringLiteral("HTTP status: 500") : QStringLiteral("HTTP status: 200"));
         QCOMPARE(details.at(9), kind == 1 ? QStringLiteral("Response body: Traceback boom")
                                           : QStringLiteral("Response body: <html></html>"));
-        QVERIFY(details.contains("Dashboard reload function called: yes"));
-        QVERIFY(details.contains("Reload blocked by Folder Access validation: no"));
-        QCOMPARE(details.last(), "Native log: " + NativeDashboardStore::nativeDashboardLogURL());
-        const QString reloadCount = details.at(details.size() - 7);
+        QCOMPARE(details.at(2), QStringLiteral("Method: POST"));
+        QCOMPARE(details.at(5), "Backup Destination: " + m_env->backupDir());
+        QCOMPARE(details.at(8), "Final URL: " + m_engine->url().toString() +
+                                    (kind == 1 ? "/save" : "/?message=Project%20Library%20saved."));
+        QVERIFY(details.at(10).startsWith("Config before save: path="));
+        // Lines 14 to 23 follow the configuration text, which spans several lines.
         const QString reloadError = details.at(details.size() - 4);
         if (kind == 5) {
-            QCOMPARE(reloadCount, QStringLiteral("Dashboard reload parsed library count: 0"));
             QVERIFY2(reloadError.startsWith("Dashboard reload error: Error Domain="),
                      qPrintable(reloadError));
             QVERIFY(logEntries("Project Library save dashboard refresh:")
@@ -489,10 +508,20 @@ private slots:
                         .contains(", load_error=" + reloadError.mid(24) +
                                   ", destination_access_attention=false"));
         } else {
-            QCOMPARE(reloadCount, QStringLiteral("Dashboard reload parsed library count: <not run>"));
-            QCOMPARE(reloadError, QStringLiteral("Dashboard reload error: <none>"));
             QVERIFY(logEntries("Project Library save dashboard refresh:").isEmpty());
         }
+        QCOMPARE(
+            details.mid(details.size() - 10),
+            (QStringList{"Dashboard count before refresh: 2",
+                         kind == 5 ? "Dashboard count after refresh: 0" : "Dashboard count after refresh: 2",
+                         "Dashboard reload function called: yes",
+                         kind == 5 ? "Dashboard reload parsed library count: 0"
+                                   : "Dashboard reload parsed library count: <not run>",
+                         "Dashboard reload parsed library names: <none>", "Validation failure reason: <none>",
+                         kind == 5 ? reloadError : "Dashboard reload error: <none>",
+                         "Destination access needs attention: no",
+                         "Reload blocked by Folder Access validation: no",
+                         "Native log: " + NativeDashboardStore::nativeDashboardLogURL()}));
         // Kinds 1 and 2 fail before the after-save trail is logged.
         QCOMPARE(logEntries("Project Library save config after save:").isEmpty(), kind == 1);
         QCOMPARE(logEntries("Project Library save response:").size(), 1);
