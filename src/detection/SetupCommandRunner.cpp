@@ -156,6 +156,13 @@ int launch(pid_t* pid, const QString& executablePath, const QStringList& argumen
     return error;
 }
 
+// The child's whole process group, and the child itself in case it left that group: a child
+// that moved to another group must still be stopped, or the final wait would never return.
+void signalChild(pid_t pid, int signal) {
+    ::kill(-pid, signal);
+    ::kill(pid, signal);
+}
+
 int exitCodeOf(int status) {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
@@ -212,12 +219,12 @@ SetupCommandResult SetupCommandRunner::run(const QString& executablePath, const 
         pipes.drain(poll);
     }
     if (!ended) {
-        ::kill(-pid, SIGTERM);
+        signalChild(pid, SIGTERM);
         const Clock::time_point graceEnd = Clock::now() + seconds(graceSeconds);
         while (!(ended = reap(pid, &status, WNOHANG)) && Clock::now() < graceEnd)
             pipes.drain(poll);
         if (!ended) {
-            ::kill(-pid, SIGKILL);
+            signalChild(pid, SIGKILL);
             reap(pid, &status, 0);
         }
     }

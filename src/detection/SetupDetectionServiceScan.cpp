@@ -136,8 +136,10 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
         object.insert(it.key(), it.value());
 
-    // The indented form already ends with one line feed.
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // The indented form already ends with one line feed. Slashes are escaped ("\/") in the
+    // file's usual written form; in JSON a slash only stands inside a string, so no value changes.
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    bytes.replace("/", "\\/");
     QString writeError;
     if (!PrivateFile::writeAtomically(path, bytes, &writeError))
         return fail(error, QStringLiteral("QFileDevice"), QFileDevice::WriteError, writeError);

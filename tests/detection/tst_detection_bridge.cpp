@@ -5,6 +5,7 @@
 #include "PgCluster.h"
 #include "SetupDetectionObjCBridge.h"
 #include "TestEnvironment.h"
+#include "Unprivileged.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -280,6 +281,37 @@ private slots:
         QCOMPARE(fileMode(configPath()), 0600);
         QCOMPARE(QDir(m_env->backupDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    void saveThatCannotWriteReportsTheError() {
+        if (!Unprivileged::isRoot())
+            QSKIP("needs root to switch users");
+        QJsonObject config = connection(m_cluster->password());
+        config["libraries"] = QJsonArray{QJsonObject{{"dbname", "alpha_library"}}};
+        configure(config);
+        const QByteArray before = readFile(configPath());
+        // Every check passes for the unprivileged user, but the shared folder is not theirs to write.
+        Unprivileged::openPathForOthers(m_env->sharedDir());
+        Unprivileged::openPathForOthers(m_env->backupDir());
+        QVERIFY(QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                        QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(m_env->backupDir(), QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ExeOwner | QFile::ReadOther |
+                                                              QFile::WriteOther | QFile::ExeOther));
+        const QString heading = "Setup settings could not be saved. Run the scan again or use Advanced "
+                                "Setup.\n\nTechnical Details:\n";
+        bool ran = false;
+        const bool reported = Unprivileged::run(
+            [&] {
+                const QVariantMap answer = save();
+                const QString recovery = answer.value("recoveryDetail").toString();
+                return answer.value("didSave") == QVariant(false) && recovery.startsWith(heading) &&
+                       recovery.size() > heading.size();
+            },
+            &ran);
+        QVERIFY(ran);
+        QVERIFY(reported);
+        QCOMPARE(readFile(configPath()), before);
     }
 
     void saveRefusedWhenAScanCheckFails() {

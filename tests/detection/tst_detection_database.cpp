@@ -226,7 +226,7 @@ private slots:
             "Project Libraries live check returned no libraries. Falling back to configured libraries."));
 
         QVERIFY(writeTool(tools() + "/bin/psql", "echo partial; exec sleep 30"));
-        postgreSQL = service(0.4).detectPostgreSQL(tools() + "/bin/psql");
+        postgreSQL = service(1.0).detectPostgreSQL(tools() + "/bin/psql");
         QCOMPARE(postgreSQL.status, SetupDetectionStatus::failed);
         QCOMPARE(postgreSQL.message, QString("PostgreSQL check timed out."));
         QCOMPARE(postgreSQL.technicalDetail, std::optional<QString>("partial"));

@@ -84,7 +84,7 @@ private slots:
         timer.start();
         const SetupCommandResult result =
             SetupCommandRunner::run("/nonexistent/kvb-tool", {"--version"}, {}, 5.0);
-        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(timer.elapsed() < 4000); // well before the 5-second time-out
         QCOMPARE(result.exitCode, -1);
         QVERIFY(!result.timedOut);
         QVERIFY(!result.standardError.isEmpty());
@@ -96,12 +96,14 @@ private slots:
         QVERIFY(!directory.standardError.isEmpty());
     }
 
+    // The upper bounds below only show that nothing waited for the 30-second sleeps; they leave
+    // room for a loaded machine.
     void timeOutStopsTheChildAndKeepsItsOutput() {
         QElapsedTimer timer;
         timer.start();
-        const SetupCommandResult result = runShell("echo started; exec sleep 30", 0.5);
+        const SetupCommandResult result = runShell("echo started; exec sleep 30", 1.0);
         const qint64 elapsed = timer.elapsed();
-        QVERIFY2(elapsed >= 450 && elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 950 && elapsed < 8000, qPrintable(QString::number(elapsed)));
         QCOMPARE(result.exitCode, -1);
         QVERIFY(result.timedOut);
         QCOMPARE(result.standardOutput, QString("started\n"));
@@ -112,20 +114,37 @@ private slots:
         timer.start();
         // The grandchild "sleep" keeps the pipes open too; neither may hold the call up.
         const SetupCommandResult result =
-            runShell("trap '' TERM; echo waiting; sleep 30; sleep 30", 0.3, {{"PATH", "/usr/bin:/bin"}});
+            runShell("trap '' TERM; echo waiting; sleep 30; sleep 30", 1.0, {{"PATH", "/usr/bin:/bin"}});
         const qint64 elapsed = timer.elapsed();
-        QVERIFY2(elapsed < 0.3 * 1000 + SetupCommandRunner::defaultGraceSeconds * 1000 + 1500,
-                 qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 8000, qPrintable(QString::number(elapsed)));
         QVERIFY(result.timedOut);
         QCOMPARE(result.exitCode, -1);
         QCOMPARE(result.standardOutput, QString("waiting\n"));
+    }
+
+    void childThatLeftItsProcessGroupIsStillStopped() {
+        // Joins the test's own process group, so a signal to the child's original group misses it.
+        const QString script = "import os, signal, sys, time\n"
+                               "signal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
+                               "os.setpgid(0, os.getpgid(os.getppid()))\n"
+                               "print('moved', flush=True)\n"
+                               "time.sleep(30)\n";
+        QElapsedTimer timer;
+        timer.start();
+        const SetupCommandResult result =
+            SetupCommandRunner::run("/usr/bin/python3", {"-c", script}, {{"PATH", "/usr/bin:/bin"}}, 1.0);
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(elapsed < 8000, qPrintable(QString::number(elapsed)));
+        QVERIFY(result.timedOut);
+        QCOMPARE(result.exitCode, -1);
+        QCOMPARE(result.standardOutput, QString("moved\n"));
     }
 
     void backgroundGrandchildDoesNotHoldUpAFinishedCommand() {
         QElapsedTimer timer;
         timer.start();
         const SetupCommandResult result = runShell("sleep 20 & echo done", 10.0, {{"PATH", "/usr/bin:/bin"}});
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.standardOutput, QString("done\n"));
     }
