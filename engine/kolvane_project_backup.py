@@ -6,6 +6,7 @@ project libraries (PostgreSQL databases) up with pg_dump in custom format, runs 
 and keeps their state in the shared configuration file. Python standard library only.
 """
 import datetime
+import errno
 import fcntl
 import glob
 import html
@@ -41,6 +42,7 @@ DEFAULT_TIME = "02:00"
 MAX_FORM_BYTES = 64 * 1024
 MAX_ERROR_CHARS = 2000
 PARTIAL_SUFFIX = ".partial"
+BIND_RETRY_SECONDS = 5.0
 
 DEFAULT_EMAIL_ALERTS = {
     "enabled": False,
@@ -226,8 +228,12 @@ def normalized_time(value):
         return DEFAULT_TIME
     if not _INT_TEXT.match(pieces[0]) or not _INT_TEXT.match(pieces[1]):
         return DEFAULT_TIME
-    hour = min(max(int(pieces[0]), 0), 23)
-    minute = min(max(int(pieces[1]), 0), 59)
+    hour, minute = int(pieces[0]), int(pieces[1])
+    # The dashboard reads only 64-bit numbers here; the schedule must run at the time it shows.
+    if not (-2 ** 63 <= hour < 2 ** 63 and -2 ** 63 <= minute < 2 ** 63):
+        return DEFAULT_TIME
+    hour = min(max(hour, 0), 23)
+    minute = min(max(minute, 0), 59)
     return "%02d:%02d" % (hour, minute)
 
 
@@ -697,7 +703,8 @@ class Engine:
             self.remove_partial_files(library)
 
     def remove_partial_files(self, library):
-        if not library.backup_dir or not os.path.isabs(library.backup_dir):
+        # A folder text no path can have would stop the engine at every start.
+        if not library.backup_dir or "\0" in library.backup_dir or not os.path.isabs(library.backup_dir):
             return
         pattern = os.path.join(glob.escape(library.backup_dir), ".%s_*%s" % (glob.escape(safe_name(library.name)),
                                                                             PARTIAL_SUFFIX))
@@ -1337,10 +1344,17 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
 
 def bind_server(engine, host, port, exact):
     family = socket.AF_INET6 if ":" in host else socket.AF_INET
-    try:
-        return EngineServer((host, port), engine, family)
-    except OSError as error:
-        if exact:
+    deadline = time.monotonic() + BIND_RETRY_SECONDS
+    while True:
+        try:
+            return EngineServer((host, port), engine, family)
+        except OSError as error:
+            if not exact:
+                break
+            # An engine that was just told to stop keeps the port while it records its backups.
+            if error.errno == errno.EADDRINUSE and time.monotonic() < deadline:
+                time.sleep(0.1)
+                continue
             engine.log.write("Backup engine could not listen on %s:%d: %s" % (host, port, error.strerror))
             return None
     return EngineServer((host, 0), engine, family)

@@ -413,7 +413,8 @@ time.sleep(60))PY" << false;
         QVERIFY(early.failed);
         QCOMPARE(service.state(), EngineState::failed(PythonService::userMessage()));
         QCOMPARE(service.lastTechnicalError(), fixture.timeoutText());
-        QCOMPARE(log.count("[EngineBridge] " + fixture.timeoutText()), 2);
+        // The launch's own wait may start a moment after the caller's and end after it.
+        QTRY_COMPARE(log.count("[EngineBridge] " + fixture.timeoutText()), 2);
 
         published.clear();
         auto later = outcomeOf(service.ensureEngineRunning(8));
@@ -607,6 +608,15 @@ serve())PY");
         std::unique_ptr<QNetworkReply> page(network.get(QNetworkRequest(outcome.url)));
         QTRY_VERIFY_WITH_TIMEOUT(page->isFinished(), 5000);
         QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+
+        // "Retry" stops the engine and ensures it again at once, while the old one still holds
+        // the port: the new engine must take the port over and stay up.
+        service.stop();
+        const Outcome retried = ensure(service, 15);
+        QVERIFY2(!retried.failed, qPrintable(log.lines().join('\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines().filter("Backup engine listening on").size(), 2, 15000);
+        QCOMPARE(service.state(), EngineState::running());
+        QCOMPARE(log.count("[EngineBridge] Backup engine process exited"), 0);
         service.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(port), 5000);
     }

@@ -2,6 +2,7 @@
 the real engine process with a temporary shared tools folder."""
 import fcntl
 import os
+import signal
 import stat
 import subprocess
 import sys
@@ -10,7 +11,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from engine_support import (SYSTEM_PYTHON, Engine, TempFolders, library, read_config, write_config)  # noqa: E402
+from engine_support import (SYSTEM_PYTHON, Engine, TempFolders, library, read_config, wait_for,  # noqa: E402
+                            write_config)
 
 ADD_BODY = ("dbname=Alpha&backup_dir=%2Fsrv%2Fbackups%20one&interval_seconds=604800&backup_time=07%3A30&enabled=1"
             "&lang=en")
@@ -168,6 +170,33 @@ class SaveAndDeleteTests(EngineTestCase):
         status, _, page = engine.request("GET", "/")
         self.assertEqual(status, 200)
         self.assertIn(b"Shared Configuration could not be read", page)
+
+
+class StartTests(EngineTestCase):
+    def test_backups_left_running_are_recorded_as_interrupted(self):
+        engine = self.start({"libraries": [
+            library("A", "/a\u0000b", last_backup_status="running"),
+            library("B", "/b", last_backup_status="Backup started"),
+            library("C", "/c", last_backup_status="success"),
+        ]})
+        libraries = read_config(engine.config_path)["libraries"]
+        for entry in libraries[:2]:
+            self.assertEqual((entry["last_backup_status"], entry["last_backup_error"]),
+                             ("failed", "Backup was interrupted."))
+        self.assertEqual(libraries[2]["last_backup_status"], "success")
+
+    def test_next_engine_takes_the_port_over_from_a_stopping_one(self):
+        # "Retry" stops the engine and launches the next one at once, while the old one still
+        # holds the port.
+        old = self.start({"libraries": []})
+        successor = Engine(self.folders.shared, port=old.port)
+        self.addCleanup(successor.stop)
+        old.process.send_signal(signal.SIGTERM)
+        successor.launch()
+        self.assertEqual(old.process.wait(30), 0)
+        self.assertTrue(wait_for(lambda: successor.process.poll() is not None or successor.healthy(), 20))
+        self.assertIsNone(successor.process.poll(), successor.output())
+        self.assertEqual(successor.post("/save", ADD_BODY)[1:], ("message", "Project Library added."))
 
 
 class PageTests(EngineTestCase):

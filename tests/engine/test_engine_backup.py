@@ -163,7 +163,7 @@ class RunningBackupTests(BackupTestCase):
         results = []
         full = threading.Thread(target=lambda: results.append(engine.post("/backup-all", "lang=en", timeout=120)))
         full.start()
-        time.sleep(0.5)
+        self.assertTrue(wait_for(lambda: "Full Backup started" in engine.output(), 20), engine.output())
         self.assertEqual(engine.post("/backup-all", "lang=en")[1:], ("error", "Full Backup is already running."))
         self.assertEqual(engine.request("GET", "/")[0], 200)  # the dashboard still answers
         lock.release()

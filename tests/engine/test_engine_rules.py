@@ -78,6 +78,15 @@ class FormTests(unittest.TestCase):
 
 
 class ScheduleRuleTests(unittest.TestCase):
+    def test_time_reads_as_the_dashboard_reads_it(self):
+        cases = [("7:5", "07:05"), ("07:30:00", "07:30"), (" 7:30", "02:00"), ("7: 30", "02:00"), (730, "02:00"),
+                 ("25:99", "23:59"), ("-1:30", "00:30"), ("+3:+4", "03:04"), ("::10::20", "10:20"), ("10", "02:00"),
+                 (None, "02:00"), ("99999999999999999999:30", "02:00"), ("10:99999999999999999999", "02:00"),
+                 ("9223372036854775807:5", "23:05")]
+        for value, expected in cases:
+            with self.subTest(value=value):
+                self.assertEqual(engine.normalized_time(value), expected)
+
     def test_next_run_matches_the_dashboard(self):
         wed = D(2024, 5, 15, 10, 0)  # a Wednesday
         cases = [
