@@ -28,6 +28,8 @@ inline bool writeJson(const QString& path, const QJsonObject& object) {
     return writeFile(path, QJsonDocument(object).toJson());
 }
 
-inline QJsonObject readJson(const QString& path) { return QJsonDocument::fromJson(readFile(path)).object(); }
+inline QJsonObject readJson(const QString& path) {
+    return QJsonDocument::fromJson(readFile(path)).object();
+}
 
 } // namespace TestFiles
