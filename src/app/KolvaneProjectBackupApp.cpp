@@ -2,7 +2,9 @@
 
 #include "AboutWindowController.h"
 #include "AppDelegate.h"
+#include "ApplicationActions.h"
 #include "NotificationCenter.h"
+#include "SharedNames.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,9 +43,11 @@ KolvaneProjectBackupApp::KolvaneProjectBackupApp(QObject* parent)
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate, &AppDelegate::applicationWillTerminate);
     connect(this, &KolvaneProjectBackupApp::lastMainWindowClosed, qApp, &QCoreApplication::quit,
             Qt::QueuedConnection);
+    ApplicationActions::install(ApplicationActionName::showPreferencesWindow, [this] { showSettings(); });
 }
 
 KolvaneProjectBackupApp::~KolvaneProjectBackupApp() {
+    ApplicationActions::install(ApplicationActionName::showPreferencesWindow, {});
     delete m_settingsWindow;
 }
 
@@ -89,7 +93,7 @@ void KolvaneProjectBackupApp::addMenus(QMainWindow* window) {
         {QKeySequence(QStringLiteral("Ctrl+Alt+L")), QKeySequence(QStringLiteral("Ctrl+Shift+L"))},
         QStringLiteral("openLegacyDashboardAction"));
     connect(legacy, &QAction::triggered, this,
-            [] { NotificationCenter::defaultCenter().post(QStringLiteral("openLegacyDashboard")); });
+            [] { NotificationCenter::defaultCenter().post(NotificationName::openLegacyDashboard); });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setToolTipsVisible(true);
@@ -97,7 +101,7 @@ void KolvaneProjectBackupApp::addMenus(QMainWindow* window) {
         help, QStringLiteral("Run Diagnostics\u2026"), QStringLiteral("Run native system diagnostics."),
         {QKeySequence(QStringLiteral("Ctrl+Shift+D"))}, QStringLiteral("runDiagnosticsAction"));
     connect(diagnostics, &QAction::triggered, this,
-            [] { NotificationCenter::defaultCenter().post(QStringLiteral("runSystemDiagnostics")); });
+            [] { NotificationCenter::defaultCenter().post(NotificationName::runSystemDiagnostics); });
     help->addSeparator();
     QAction* about = addCommand(help, QStringLiteral("About KOLVANE Project Backup"), {}, {},
                                 QStringLiteral("aboutAction"));

@@ -1,6 +1,7 @@
 #include "PythonService.h"
 
 #include "Resources.h"
+#include "SharedNames.h"
 #include "SharedPaths.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
@@ -25,7 +26,7 @@ namespace {
 
 const QString engineHost = QStringLiteral("127.0.0.1");
 const QString scriptName = QStringLiteral("kolvane_project_backup.py");
-const QString browserFallbackKey = QStringLiteral("KOLVANE_BACKUP_SHOW_BROWSER_FALLBACK");
+const QString& browserFallbackKey = DefaultsKey::showBrowserFallback;
 
 // Process-wide and never destroyed, so that a probe in flight always finishes, even when the
 // host that started it is gone.
