@@ -1,0 +1,104 @@
+#include "LegacyDashboardSheet.h"
+
+#include "Appearance.h"
+#include "EngineContainerView.h"
+#include "Fonts.h"
+#include "PythonService.h"
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<> ensureRunningIgnoringOutcome(PythonService* service, double timeoutSeconds) {
+    try {
+        co_await service->ensureEngineRunning(timeoutSeconds);
+    } catch (const PythonService::StartupError&) {
+    }
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+LegacyDashboardSheet::LegacyDashboardSheet(PythonService& pythonService, WebViewFactory makeWebView,
+                                           QWidget* parent)
+    : QDialog(parent), m_pythonService(pythonService) {
+    setObjectName(QStringLiteral("legacyDashboardSheet"));
+    setWindowTitle(QStringLiteral("Legacy Dashboard"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(1040, 720);
+    setAutoFillBackground(true);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(16, 12, 16, 12);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(3);
+    m_title = new QLabel(QStringLiteral("Legacy Dashboard"), this);
+    m_title->setObjectName(QStringLiteral("legacyDashboardTitle"));
+    m_title->setFont(Fonts::system(16, QFont::Bold));
+    m_subtitle = new QLabel(QStringLiteral("Existing local dashboard fallback."), this);
+    m_subtitle->setObjectName(QStringLiteral("legacyDashboardSubtitle"));
+    m_subtitle->setFont(Fonts::system(12, QFont::Medium));
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    header->addLayout(titles);
+    header->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    header->addWidget(close);
+    stack->addLayout(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    stack->addWidget(divider);
+
+    m_container = new EngineContainerView(m_pythonService, std::move(makeWebView), this);
+    stack->addWidget(m_container, 1);
+    applyColors();
+}
+
+void LegacyDashboardSheet::setEngineTimeoutSeconds(double seconds) {
+    m_engineTimeoutSeconds = seconds;
+    m_container->setEngineTimeoutSeconds(seconds);
+}
+
+void LegacyDashboardSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ensureRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
+}
+
+void LegacyDashboardSheet::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && !m_applyingColors)
+        applyColors();
+    QDialog::changeEvent(event);
+}
+
+void LegacyDashboardSheet::applyColors() {
+    const QScopedValueRollback guard(m_applyingColors, true);
+    const bool dark = Appearance::isDark();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window,
+                     dark ? QColor::fromRgbF(0.02f, 0.05f, 0.07f) : QColor::fromRgbF(0.95f, 0.97f, 0.98f));
+    setPalette(palette);
+    setTextColor(m_title, dark ? QColor(Qt::white) : QColor::fromRgbF(0.08f, 0.10f, 0.12f));
+    setTextColor(m_subtitle, dark ? QColor::fromRgbF(1, 1, 1, 0.62f) : QColor::fromRgbF(0, 0, 0, 0.58f));
+}

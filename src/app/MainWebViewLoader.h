@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
+
+// Makes the embedded web view for an address. The real one comes from the web view module;
+// tests give stand-ins.
+using WebViewFactory = std::function<QWidget*(const QUrl& url, QWidget* parent)>;
+
+class MainWebViewLoader {
+public:
+    // The module's web view, loading it on first use; when the module cannot be loaded, a
+    // label that says so (and the reason is logged).
+    static WebViewFactory factory(int loadLimitMilliseconds = 60000);
+    // Where the module is looked for.
+    static QString modulePath();
+    // Whether the module (and so Qt WebEngine) has been loaded into this process.
+    static bool isLoaded();
+};

@@ -1,0 +1,300 @@
+#include "EngineContainerView.h"
+#include "LegacyDashboardSheet.h"
+#include "MainWebViewLoader.h"
+#include "NotificationCenter.h"
+#include "ReloadableMainWebView.h"
+#include "ScriptedEngine.h"
+#include "SharedNames.h"
+#include "TestEnvironment.h"
+#include "UserDefaults.h"
+#include "Workspace.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// Stand-in web views that count how often they are made.
+struct WebViews {
+    int made = 0;
+    QUrl lastURL;
+    WebViewFactory factory() {
+        return [this](const QUrl& url, QWidget* parent) -> QWidget* {
+            ++made;
+            lastURL = url;
+            auto* view = new QLabel(QStringLiteral("web view"), parent);
+            view->setObjectName(QStringLiteral("standInWebView"));
+            return view;
+        };
+    }
+};
+
+bool shows(QWidget* root, const QString& objectName) {
+    auto* widget = root->findChild<QWidget*>(objectName);
+    return widget && widget->isVisibleTo(root);
+}
+
+QString textOf(QWidget* root, const QString& objectName) {
+    auto* label = root->findChild<QLabel*>(objectName);
+    return label ? label->text() : QString();
+}
+
+void setFallbackEnvironment(bool on) {
+    if (on)
+        qputenv("KOLVANE_BACKUP_SHOW_BROWSER_FALLBACK", "1");
+    else
+        qunsetenv("KOLVANE_BACKUP_SHOW_BROWSER_FALLBACK");
+}
+
+} // namespace
+
+class LegacyDashboardTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> m_environment;
+
+private slots:
+    void initTestCase() {
+        m_environment = std::make_unique<TestEnvironment>();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_environment->root() + "/data"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_environment->root() + "/cache"));
+        UserDefaults::standard().setValue(DefaultsKey::showBrowserFallback, false);
+    }
+
+    void cleanup() { setFallbackEnvironment(false); }
+
+    void contentFollowsEngineState_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<QStringList>("hidden");
+        const QString serving = ScriptedEngine::servingScript();
+        const QString silent = ScriptedEngine::silentScript();
+        QTest::newRow("running") << serving << false << "runningContent"
+                                 << QStringList{"localGuiLabel", "reloadButton", "standInWebView"}
+                                 << QStringList{"openInBrowserButton"};
+        QTest::newRow("running, fallback")
+            << serving << true << "runningContent" << QStringList{"reloadButton", "openInBrowserButton"}
+            << QStringList{};
+        QTest::newRow("starting") << silent << false << "startingContent"
+                                  << QStringList{"startingProgress", "startingTitle", "startingDetail"}
+                                  << QStringList{};
+        QTest::newRow("stopped") << QString() << false << "stoppedContent"
+                                 << QStringList{"stoppedTitle", "startEngineButton"} << QStringList{};
+        QTest::newRow("failed") << QString() << false << "failedContent"
+                                << QStringList{"failedTitle", "failedError", "retryButton"}
+                                << QStringList{"openInBrowserButton"};
+        QTest::newRow("failed, fallback")
+            << QString() << true << "failedContent" << QStringList{"retryButton", "openInBrowserButton"}
+            << QStringList{};
+    }
+
+    void contentFollowsEngineState() {
+        QFETCH(QString, script);
+        QFETCH(bool, fallback);
+        QFETCH(QString, content);
+        QFETCH(QStringList, visible);
+        QFETCH(QStringList, hidden);
+        setFallbackEnvironment(fallback);
+        ScriptedEngine engine(script);
+        engine.service().setLaunchWaitSeconds(30);
+        if (content == "runningContent")
+            engine.ensure(15);
+        else if (content == "startingContent")
+            engine.service().ensureEngineRunning(30); // left waiting
+        else if (content == "failedContent")
+            engine.ensure(0);
+
+        WebViews webViews;
+        EngineContainerView view(engine.service(), webViews.factory());
+        view.resize(1040, 680);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* shown = view.findChild<QWidget*>(content);
+        QVERIFY2(shown, qPrintable(content));
+        QCOMPARE(
+            view.findChildren<QWidget*>(QRegularExpression("Content$"), Qt::FindDirectChildrenOnly).size(),
+            1);
+        for (const QString& name : visible)
+            QVERIFY2(shows(&view, name), qPrintable(name));
+        for (const QString& name : hidden)
+            QVERIFY2(!shows(&view, name), qPrintable(name));
+
+        if (content == "runningContent") {
+            QCOMPARE(webViews.made, 1);
+            QCOMPARE(webViews.lastURL, engine.service().webURL());
+        } else if (content == "startingContent") {
+            QCOMPARE(textOf(&view, "startingTitle"), QString("Backup service is starting."));
+            QCOMPARE(textOf(&view, "startingDetail"), QString("Preparing local backup services."));
+        } else if (content == "stoppedContent") {
+            QCOMPARE(textOf(&view, "stoppedTitle"), QString("Backup service is stopped."));
+        } else if (content == "failedContent") {
+            QCOMPARE(textOf(&view, "failedTitle"), QString("Backup service could not be started."));
+            QCOMPARE(textOf(&view, "failedError"), PythonService::userMessage());
+        }
+    }
+
+    void openInBrowserOpensTheEngineAddress() {
+        setFallbackEnvironment(true);
+        QList<QUrl> opened;
+        Workspace::setOpener([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        ScriptedEngine engine;
+        engine.ensure(0);
+        EngineContainerView view(engine.service(), WebViews().factory());
+        view.show();
+        QTest::mouseClick(view.findChild<QPushButton*>("openInBrowserButton"), Qt::LeftButton);
+        Workspace::setOpener({});
+        QCOMPARE(opened, QList<QUrl>{engine.service().webURL()});
+    }
+
+    void fallbackSwitchIsReadAgainWhenDefaultsChange() {
+        ScriptedEngine engine;
+        engine.ensure(0);
+        EngineContainerView view(engine.service(), WebViews().factory());
+        view.show();
+        QVERIFY(!shows(&view, "openInBrowserButton"));
+        UserDefaults::standard().setValue(DefaultsKey::showBrowserFallback, true);
+        QVERIFY(shows(&view, "openInBrowserButton"));
+        UserDefaults::standard().setValue(DefaultsKey::showBrowserFallback, false);
+        QVERIFY(!shows(&view, "openInBrowserButton"));
+    }
+
+    void reloadBuildsTheWebViewAnew() {
+        ScriptedEngine engine(ScriptedEngine::servingScript());
+        engine.ensure(15);
+        WebViews webViews;
+        EngineContainerView view(engine.service(), webViews.factory());
+        view.show();
+        auto* reloadable = view.findChild<ReloadableMainWebView*>();
+        QVERIFY(reloadable);
+        const QUuid firstID = reloadable->reloadID();
+        QPointer<QWidget> first = reloadable->webView();
+        QTest::mouseClick(view.findChild<QPushButton*>("reloadButton"), Qt::LeftButton);
+        QCOMPARE(webViews.made, 2);
+        QVERIFY(!first);
+        QVERIFY(reloadable->webView());
+        QVERIFY(reloadable->reloadID() != firstID);
+        // Any live view answers the notification, wherever it was posted from.
+        NotificationCenter::defaultCenter().post(NotificationName::reloadMainWebView);
+        QCOMPARE(webViews.made, 3);
+    }
+
+    void leavingRunningDiscardsTheWebView() {
+        ScriptedEngine engine(ScriptedEngine::servingScript());
+        engine.ensure(15);
+        WebViews webViews;
+        EngineContainerView view(engine.service(), webViews.factory());
+        view.show();
+        QPointer<QWidget> webView = view.findChild<ReloadableMainWebView*>()->webView();
+        engine.service().stop();
+        QVERIFY(!webView);
+        QVERIFY(view.findChild<QWidget*>("stoppedContent"));
+        engine.ensure(15);
+        QCOMPARE(webViews.made, 2);
+    }
+
+    void returnPressesStartEngineOnly() {
+        // Missing engine script: the launch fails at once, after publishing `starting`.
+        ScriptedEngine engine;
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* view = new EngineContainerView(engine.service(), WebViews().factory(), &dialog);
+        view->setEngineTimeoutSeconds(0.2);
+        layout->addWidget(view);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* start = dialog.findChild<QPushButton*>("startEngineButton");
+        QVERIFY(start->isDefault());
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button != start)
+                QVERIFY(!button->isDefault() && !button->autoDefault());
+        QSignalSpy states(&engine.service(), &PythonService::stateChanged);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QVERIFY(!states.isEmpty());
+        QCOMPARE(states.first().first().value<EngineState>(), EngineState::starting());
+        QTRY_VERIFY(dialog.findChild<QWidget*>("failedContent"));
+    }
+
+    void retryStopsThenStartsAgain() {
+        ScriptedEngine engine(ScriptedEngine::servingScript());
+        engine.ensure(0); // no launch within a zero limit: failed, no process
+        EngineContainerView view(engine.service(), WebViews().factory());
+        view.show();
+        QVERIFY(view.findChild<QWidget*>("failedContent"));
+        QStringList shown;
+        connect(&engine.service(), &PythonService::stateChanged, &view,
+                [&shown](const EngineState& state) { shown << state.label(); });
+        QTest::mouseClick(view.findChild<QPushButton*>("retryButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QWidget*>("runningContent"), 20000);
+        QCOMPARE(shown.mid(0, 2), (QStringList{"Engine Stopped", "Engine Starting"}));
+    }
+
+    void sheetHeaderAndClose() {
+        ScriptedEngine engine;
+        QWidget window;
+        window.resize(1200, 800);
+        window.show();
+        auto* sheet = new LegacyDashboardSheet(engine.service(), WebViews().factory(), &window);
+        sheet->setEngineTimeoutSeconds(0.2);
+        QCOMPARE(sheet->minimumSize(), QSize(1040, 720));
+        QCOMPARE(textOf(sheet, "legacyDashboardTitle"), QString("Legacy Dashboard"));
+        QCOMPARE(textOf(sheet, "legacyDashboardSubtitle"), QString("Existing local dashboard fallback."));
+        QSignalSpy finished(sheet, &QDialog::finished);
+        sheet->open();
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QTest::mouseClick(sheet->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!sheet->isVisible());
+    }
+
+    // The real engine stand-in and the real web view.
+    void openingStartsTheEngineAndLoadsItsPage() {
+        TestEnvironment environment;
+        environment.installResources();
+        PythonService service(environment.resourcesDir(), ScriptedEngine().port());
+        QStringList shown;
+        QWidget window;
+        window.resize(1200, 800);
+        window.show();
+        auto* sheet = new LegacyDashboardSheet(service, MainWebViewLoader::factory(), &window);
+        connect(&service, &PythonService::stateChanged, sheet, [&shown, sheet] {
+            for (QWidget* content :
+                 sheet->container()->findChildren<QWidget*>(QRegularExpression("Content$")))
+                shown << content->objectName();
+        });
+        shown << sheet->container()
+                     ->findChildren<QWidget*>(QRegularExpression("Content$"))
+                     .first()
+                     ->objectName();
+        sheet->open();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("runningContent"), 20000);
+        QCOMPARE(shown, (QStringList{"stoppedContent", "startingContent", "runningContent"}));
+        QVERIFY(MainWebViewLoader::isLoaded());
+        QWidget* webView = sheet->findChild<ReloadableMainWebView*>()->webView();
+        QCOMPARE(webView->objectName(), QString("mainWebView"));
+        QTRY_COMPARE_WITH_TIMEOUT(webView->property("title").toString(), QString("KOLVANE Project Backup"),
+                                  30000);
+        delete sheet;
+        service.stop();
+    }
+};
+
+int main(int argc, char** argv) {
+    // The web view's engine is loaded after the application starts; it shares its GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    LegacyDashboardTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_legacy_dashboard.moc"
