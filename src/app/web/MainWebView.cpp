@@ -90,9 +90,10 @@ void MainWebViewCoordinator::loadingChanged(const QWebEngineLoadingInfo& info) {
         break;
     }
     m_loadLimit.stop();
-    // A status page came back from the server: the navigation committed, then failed.
-    const bool committed =
-        m_navigationCommitted || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    // A status answer from the server committed; an error page put in place of a page that
+    // never arrived did not.
+    const bool committed = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+                           (!info.isErrorPage() && m_navigationCommitted);
     if (committed)
         m_hasCommittedPage = true;
     if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && !m_stoppedByLimit)
