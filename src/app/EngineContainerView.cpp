@@ -46,11 +46,17 @@ QPushButton* makeButton(const QString& text, const QString& objectName, QWidget*
     return button;
 }
 
+// Centred vertically between two stretches; the caller closes it with finish().
 QVBoxLayout* centredStack(QWidget* content) {
     auto* stack = new QVBoxLayout(content);
     stack->setSpacing(16);
-    stack->setAlignment(Qt::AlignCenter);
+    stack->addStretch(1);
     return stack;
+}
+
+QWidget* finish(QWidget* content) {
+    static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
+    return content;
 }
 
 QCoro::Task<> ensureRunning(PythonService* service, double timeoutSeconds) {
@@ -195,7 +201,7 @@ QWidget* EngineContainerView::makeStarting() {
                                QStringLiteral("startingDetail"), content);
     detail->setProperty("secondary", true);
     stack->addWidget(detail);
-    return content;
+    return finish(content);
 }
 
 QWidget* EngineContainerView::makeStopped() {
@@ -209,7 +215,7 @@ QWidget* EngineContainerView::makeStopped() {
     start->setDefault(true);
     connect(start, &QPushButton::clicked, this, &EngineContainerView::startEngine);
     stack->addWidget(start, 0, Qt::AlignHCenter);
-    return content;
+    return finish(content);
 }
 
 QWidget* EngineContainerView::makeFailed() {
@@ -233,7 +239,7 @@ QWidget* EngineContainerView::makeFailed() {
     buttons->addWidget(retryButton);
     buttons->addWidget(makeOpenInBrowser(content));
     stack->addLayout(buttons);
-    return content;
+    return finish(content);
 }
 
 void EngineContainerView::startEngine() {

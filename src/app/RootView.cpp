@@ -30,6 +30,19 @@ RootView::RootView(PythonService& pythonService, RootViewServices& services, QWi
     layout->addWidget(m_screen);
 }
 
+RootView::RootView(PythonService& pythonService, std::unique_ptr<RootViewServices> services, QWidget* parent)
+    : RootView(pythonService, *services, parent) {
+    m_ownedServices = std::move(services);
+}
+
+RootView::~RootView() {
+    // Screens and sheets go before the services whose state objects they observe.
+    delete m_legacySheet;
+    delete m_diagnosticsSheet;
+    delete m_fadingScreen;
+    delete m_screen;
+}
+
 void RootView::notificationPosted(const QString& name) {
     if (name == NotificationName::setupDeveloperModeDidChange)
         m_model.refreshDeveloperMode();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class PythonService;
 class RootViewServices;
@@ -16,6 +17,10 @@ class RootView : public QWidget {
     Q_OBJECT
 public:
     RootView(PythonService& pythonService, RootViewServices& services, QWidget* parent = nullptr);
+    // Keeps the services for the life of the view.
+    RootView(PythonService& pythonService, std::unique_ptr<RootViewServices> services,
+             QWidget* parent = nullptr);
+    ~RootView() override;
 
     RootViewModel& model() { return m_model; }
     RootViewModel::Screen shownScreen() const { return m_shownScreen; }
@@ -39,6 +44,7 @@ private:
     QDialog* present(QDialog* sheet, std::function<void()> dismissed);
     void notificationPosted(const QString& name);
 
+    std::unique_ptr<RootViewServices> m_ownedServices;
     RootViewServices& m_services;
     RootViewModel m_model;
     RootViewModel::Screen m_shownScreen;

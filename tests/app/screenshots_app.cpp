@@ -1,0 +1,119 @@
+// Renders the transition screen, the Legacy Dashboard sheet in each engine state and the whole
+// main window on each branch, in both schemes.
+#include "Appearance.h"
+#include "BrandTransitionView.h"
+#include "LegacyDashboardSheet.h"
+#include "MainWebViewLoader.h"
+#include "ReloadableMainWebView.h"
+#include "ScriptedEngine.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+QPalette schemePalette(bool dark) {
+    if (!dark)
+        return QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(30, 30, 32));
+    palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    palette.setColor(QPalette::Base, QColor(22, 22, 24));
+    palette.setColor(QPalette::AlternateBase, QColor(40, 40, 44));
+    palette.setColor(QPalette::Text, QColor(235, 235, 240));
+    palette.setColor(QPalette::Button, QColor(58, 58, 62));
+    palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+class Shots {
+public:
+    explicit Shots(QString directory) : m_directory(std::move(directory)) {}
+    bool ok() const { return m_ok; }
+
+    // Makes the widget anew in each scheme, so that it takes the scheme's colours when built.
+    void take(const QString& name, const std::function<QWidget*()>& make,
+              const std::function<void(QWidget*)>& ready = {}) {
+        for (const bool dark : {false, true}) {
+            Appearance::setOverride(dark ? Appearance::Override::Dark : Appearance::Override::Light);
+            QApplication::setPalette(schemePalette(dark));
+            std::unique_ptr<QWidget> widget(make());
+            if (ready)
+                ready(widget.get());
+            QCoreApplication::processEvents();
+            const QString file =
+                m_directory + QStringLiteral("/app-") + name + (dark ? "-dark.png" : "-light.png");
+            m_ok &= widget->grab().save(file);
+        }
+        Appearance::setOverride(Appearance::Override::None);
+    }
+
+private:
+    QString m_directory;
+    bool m_ok = true;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+    TestEnvironment environment;
+    environment.installResources();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(environment.root() + "/data"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(environment.root() + "/cache"));
+    qputenv("KOLVANE_BACKUP_REDUCE_MOTION", "1");
+    Shots shots(out);
+
+    shots.take(QStringLiteral("transition"), [] {
+        auto* view = new BrandTransitionView();
+        view->resize(1100, 760);
+        return view;
+    });
+
+    // The sheet is grabbed without being shown where showing it would start the engine.
+    const auto sheetOf = [](PythonService& service) {
+        return [&service]() -> QWidget* {
+            auto* sheet = new LegacyDashboardSheet(service, MainWebViewLoader::factory());
+            sheet->resize(1040, 720);
+            return sheet;
+        };
+    };
+    ScriptedEngine stopped;
+    shots.take(QStringLiteral("legacy-stopped"), sheetOf(stopped.service()));
+    ScriptedEngine failed;
+    failed.ensure(0);
+    shots.take(QStringLiteral("legacy-failed"), sheetOf(failed.service()));
+    ScriptedEngine starting(ScriptedEngine::silentScript());
+    starting.service().setLaunchWaitSeconds(300);
+    starting.service().ensureEngineRunning(300);
+    shots.take(QStringLiteral("legacy-starting"), sheetOf(starting.service()));
+
+    // The engine stand-in's own page in the web view.
+    PythonService engine(environment.resourcesDir(), ScriptedEngine().port());
+    QCoro::waitFor([](PythonService* service) -> QCoro::Task<> {
+        try {
+            co_await service->ensureEngineRunning(20);
+        } catch (const PythonService::StartupError&) {
+        }
+    }(&engine));
+    shots.take(QStringLiteral("legacy-running"), sheetOf(engine), [](QWidget* sheet) {
+        sheet->show();
+        QWidget* web = sheet->findChild<ReloadableMainWebView*>()->webView();
+        QTRY_VERIFY_WITH_TIMEOUT(!web->property("title").toString().isEmpty(), 30000);
+        QTest::qWait(1500);
+    });
+    engine.stop();
+    return shots.ok() ? 0 : 1;
+}
