@@ -34,6 +34,7 @@ public:
     QString errorText() const { return m_error; }
 
     TestEnvironment& environment() { return *m_environment; }
+    // Only when the options started one.
     PgCluster& cluster() { return *m_cluster; }
     NativeDashboardStore& store() { return *m_store; }
     PythonService& pythonService() { return *m_pythonService; }
