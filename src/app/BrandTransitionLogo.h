@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 // The maker logo of the transition screen: the logo image when one is found, else a drawn mark
@@ -10,7 +10,7 @@ class BrandTransitionLogo : public QWidget {
 public:
     explicit BrandTransitionLogo(QWidget* parent = nullptr);
     // With a given image (null for the drawn mark).
-    BrandTransitionLogo(const QPixmap& image, QWidget* parent);
+    BrandTransitionLogo(const QImage& image, QWidget* parent);
 
     bool showsImage() const { return !m_image.isNull(); }
     static QColor blueAccent() { return QColor::fromRgbF(0.18f, 0.55f, 1.0f); }
@@ -23,12 +23,5 @@ protected:
 
 private:
     void paintFallback(QPainter& painter);
-    QPixmap m_image;
-};
-
-// Finds the logo image once per process.
-class BrandTransitionLogoAsset {
-public:
-    static QPixmap image();
-    static QStringList candidateURLs(const QString& fileName);
+    QImage m_image;
 };

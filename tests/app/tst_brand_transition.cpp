@@ -182,7 +182,7 @@ private slots:
 
     void drawnMarkWhenNoLogo() {
         QWidget background;
-        auto& logo = *new BrandTransitionLogo(QPixmap(), &background);
+        auto& logo = *new BrandTransitionLogo(QImage(), &background);
         QVERIFY(!logo.showsImage());
         QCOMPARE(logo.accessibleName(), QString("ORVELLE LABS"));
         background.setAutoFillBackground(true);
