@@ -1,11 +1,12 @@
 #include "EngineContainerView.h"
 
-#include "Appearance.h"
 #include "Fonts.h"
 #include "NotificationCenter.h"
 #include "PythonService.h"
 #include "ReloadableMainWebView.h"
+#include "SchemeColor.h"
 #include "SharedNames.h"
+#include "SystemColors.h"
 #include "UserDefaults.h"
 
 #include <QCoroTask>
@@ -32,10 +33,6 @@ void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
-}
-
-QColor systemRed() {
-    return Appearance::isDark() ? QColor::fromRgbF(1.0f, 0.27f, 0.23f) : QColor::fromRgbF(1.0f, 0.23f, 0.19f);
 }
 
 // Only Start Engine answers Return; a dialog would otherwise make any focused button default.
@@ -79,6 +76,7 @@ EngineContainerView::EngineContainerView(PythonService& pythonService, WebViewFa
     connect(&m_pythonService, &PythonService::stateChanged, this, &EngineContainerView::stateChanged);
     connect(&m_pythonService, &PythonService::lastErrorChanged, this, &EngineContainerView::refresh);
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, &EngineContainerView::refresh);
+    onSchemeChange(this, [this] { refresh(); });
     m_shownKind = m_pythonService.state().kind();
     rebuild();
 }
@@ -138,12 +136,13 @@ void EngineContainerView::refresh() {
         m_errorText->setText(error);
         m_errorText->setVisible(!error.isNull());
     }
-    const QColor secondary = Appearance::secondaryLabel();
+    const QColor secondary = SystemColors::secondaryLabel().resolved();
+    const QColor red = SystemColors::red().resolved();
     for (QLabel* label : findChildren<QLabel*>())
         if (label->property("secondary").toBool())
             setTextColor(label, secondary);
         else if (label->property("critical").toBool())
-            setTextColor(label, systemRed());
+            setTextColor(label, red);
 }
 
 QPushButton* EngineContainerView::makeOpenInBrowser(QWidget* parent) {

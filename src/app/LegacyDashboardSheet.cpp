@@ -4,6 +4,7 @@
 #include "EngineContainerView.h"
 #include "Fonts.h"
 #include "PythonService.h"
+#include "SchemeColor.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -73,6 +74,7 @@ LegacyDashboardSheet::LegacyDashboardSheet(PythonService& pythonService, WebView
     m_container = new EngineContainerView(m_pythonService, std::move(makeWebView), this);
     stack->addWidget(m_container, 1);
     applyColors();
+    onSchemeChange(this, [this] { applyColors(); });
 }
 
 void LegacyDashboardSheet::setEngineTimeoutSeconds(double seconds) {

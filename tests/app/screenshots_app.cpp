@@ -5,6 +5,7 @@
 #include "LegacyDashboardSheet.h"
 #include "MainWebViewLoader.h"
 #include "ReloadableMainWebView.h"
+#include "Screenshots.h"
 #include "ScriptedEngine.h"
 #include "TestEnvironment.h"
 
@@ -18,33 +19,18 @@
 
 namespace {
 
-QPalette schemePalette(bool dark) {
-    if (!dark)
-        return QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(30, 30, 32));
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    palette.setColor(QPalette::Base, QColor(22, 22, 24));
-    palette.setColor(QPalette::AlternateBase, QColor(40, 40, 44));
-    palette.setColor(QPalette::Text, QColor(235, 235, 240));
-    palette.setColor(QPalette::Button, QColor(58, 58, 62));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
 class Shots {
 public:
     explicit Shots(QString directory) : m_directory(std::move(directory)) {}
     bool ok() const { return m_ok; }
 
-    // Makes the widget anew in each scheme, so that it takes the scheme's colours when built.
+    // Makes the widget anew in each scheme and grabs it unshown, because showing a legacy sheet
+    // would start its engine.
     void take(const QString& name, const std::function<QWidget*()>& make,
               const std::function<void(QWidget*)>& ready = {}) {
         for (const bool dark : {false, true}) {
             Appearance::setOverride(dark ? Appearance::Override::Dark : Appearance::Override::Light);
-            QApplication::setPalette(schemePalette(dark));
+            QApplication::setPalette(Screenshots::palette(dark));
             std::unique_ptr<QWidget> widget(make());
             if (ready)
                 ready(widget.get());
