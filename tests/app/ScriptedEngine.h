@@ -1,12 +1,12 @@
 #pragma once
 
+#include "FreePort.h"
 #include "PythonService.h"
 #include "TestPaths.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -35,10 +35,7 @@ http.server.HTTPServer((os.environ["KOLVANE_BACKUP_HOST"], int(os.environ["KOLVA
     static QString silentScript() { return QStringLiteral("import time\ntime.sleep(120)\n"); }
 
     explicit ScriptedEngine(const QString& script = QString()) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-        probe.close();
+        m_port = freePort();
         QDir().mkpath(resources() + QStringLiteral("/python/bin"));
         QFile::link(QStringLiteral("/usr/bin/python3"), resources() + QStringLiteral("/python/bin/python3"));
         QFile::link(TestPaths::buildResourcesDir() + QStringLiteral("/python/lib"),

@@ -1,3 +1,4 @@
+#include "FreePort.h"
 #include "MainWebViewLoader.h"
 #include "SystemLog.h"
 #include "TestEnvironment.h"
@@ -50,12 +51,6 @@ private:
     QHash<QString, std::pair<int, QByteArray>> m_pages;
     QHash<QString, int> m_requests;
 };
-
-int freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 QString titleOf(QWidget* view) {
     return view->property("title").toString();
