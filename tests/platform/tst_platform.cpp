@@ -177,6 +177,7 @@ private slots:
         env.installResources();
         const QString folder = env.resourcesDir();
         QVERIFY(QFileInfo(folder + "/backup_engine/kolvane_project_backup.py").isFile());
+        QVERIFY(QFileInfo(folder + "/backup_engine/kvb_engine/server.py").isFile());
         QVERIFY(QFileInfo(folder + "/python/bin/python3").isExecutable());
         QVERIFY(QFileInfo(folder + "/orvelleLABS_logo_NO-CLAIM_WHITE_(blue).png").isFile());
         QVERIFY(!Resources::infoValue("CFBundleShortVersionString").toString().isEmpty());

@@ -1,0 +1,250 @@
+"""The HTTP interface, its checks on who is asking, and the engine's start and end."""
+import errno
+import http.server
+import os
+import signal
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+from .support import (ActionError, BIND_RETRY_SECONDS, DEFAULT_HOST, DEFAULT_PORT, EventLog, MAX_FORM_BYTES,
+                      ensure_private_folder, shared_tools_folder)
+from .backup import Engine
+from .page import redirect_location, render_dashboard
+
+
+def _proc_address(text, family):
+    address, port = text.split(":")
+    raw = bytes.fromhex(address)
+    # The kernel prints each 32-bit word in host order.
+    packed = b"".join(struct.pack("=I", struct.unpack(">I", raw[i:i + 4])[0]) for i in range(0, len(raw), 4))
+    if family == socket.AF_INET:
+        host = socket.inet_ntop(socket.AF_INET, packed)
+    else:
+        host = socket.inet_ntop(socket.AF_INET6, packed)
+        if host.startswith("::ffff:") and "." in host:
+            host = host[7:]
+    return host, int(port, 16)
+
+
+def _plain_host(host):
+    return host[7:] if host.startswith("::ffff:") and "." in host else host
+
+
+def peer_uid(peer, local):
+    """The uid owning the client end of a TCP connection, from /proc/net; None when unknown."""
+    want_local = (_plain_host(peer[0]), peer[1])
+    want_remote = (_plain_host(local[0]), local[1])
+    for name, family in (("/proc/net/tcp", socket.AF_INET), ("/proc/net/tcp6", socket.AF_INET6)):
+        try:
+            with open(name, "r") as handle:
+                lines = handle.readlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split()
+            if len(fields) < 8:
+                continue
+            try:
+                if (_proc_address(fields[1], family) == want_local
+                        and _proc_address(fields[2], family) == want_remote):
+                    return int(fields[7])
+            except (ValueError, OSError, struct.error):
+                continue
+    return None
+
+
+def peer_check_available():
+    return os.path.exists("/proc/net/tcp")
+
+
+class EngineServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, address, engine, family):
+        self.address_family = family
+        self.engine = engine
+        super().__init__(address, EngineRequestHandler)
+
+    def own_hosts(self):
+        host, port = self.server_address[0], self.server_address[1]
+        shown = "[%s]" % host if ":" in host else host
+        names = {("%s:%d" % (shown, port)).lower()}
+        if host in ("127.0.0.1", "::1"):
+            names.add("localhost:%d" % port)
+        return names
+
+    def own_origins(self):
+        return {"http://" + name for name in self.own_hosts()}
+
+
+class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
+    server_version = "KolvaneBackupEngine/1.0"
+    sys_version = ""
+
+    ACTIONS = {"/backup": "action_backup", "/backup-all": "action_backup_all", "/save": "action_save",
+               "/delete": "action_delete"}
+
+    def log_message(self, format, *args):
+        pass
+
+    def setup(self):
+        super().setup()
+        self.peer_allowed = True
+        if peer_check_available():
+            uid = peer_uid(self.client_address, self.connection.getsockname())
+            self.peer_allowed = uid is not None and uid == os.geteuid()
+
+    def refuse(self, status, text):
+        body = (text + "\n").encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def request_allowed(self, post):
+        if not self.peer_allowed:
+            self.server.engine.log.write("Refused a connection from another user.")
+            return self.refuse(403, "Forbidden: connection from another user.")
+        host = (self.headers.get("Host") or "").strip().lower()
+        if host not in self.server.own_hosts():
+            return self.refuse(403, "Forbidden: unknown host.")
+        origin = self.headers.get("Origin")
+        if post and origin is not None and origin.strip().lower() not in self.server.own_origins():
+            self.server.engine.log.write("Refused a request from another origin.")
+            return self.refuse(403, "Forbidden: cross-origin request.")
+        return True
+
+    def do_GET(self):
+        if self.request_allowed(post=False) is not True:
+            return
+        url = urllib.parse.urlsplit(self.path)
+        if url.path != "/":
+            return self.refuse(404, "Not found.")
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        body = render_dashboard(self.server.engine, query).encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.send_header("X-Frame-Options", "DENY")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def read_form(self):
+        try:
+            length = int(self.headers.get("Content-Length") or "0")
+        except ValueError:
+            length = -1
+        if length < 0 or length > MAX_FORM_BYTES:
+            return None
+        data = self.rfile.read(length) if length else b""
+        try:
+            pairs = urllib.parse.parse_qsl(data.decode("utf-8"), keep_blank_values=True, errors="strict")
+        except (UnicodeDecodeError, ValueError):
+            return None
+        form = {}
+        for name, value in pairs:
+            form.setdefault(name, value)
+        return form
+
+    def do_POST(self):
+        form = self.read_form()
+        if self.request_allowed(post=True) is not True:
+            return
+        path = urllib.parse.urlsplit(self.path).path
+        action = self.ACTIONS.get(path)
+        if action is None:
+            return self.refuse(404, "Not found.")
+        engine = self.server.engine
+        if form is None:
+            location = redirect_location("error", "The request could not be read.")
+        else:
+            try:
+                location = redirect_location("message", getattr(engine, action)(form))
+            except ActionError as error:
+                engine.log.write("Action refused: %s reason=%s" % (path, error))
+                location = redirect_location("error", str(error))
+            except Exception as error:  # report, never drop the connection silently
+                engine.log.write("Action failed: %s error=%r" % (path, error))
+                location = redirect_location("error", "The request failed: %s" % error)
+        self.send_response(303)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+
+# ---------------------------------------------------------------------------------------------
+# Start and end
+
+
+def bind_server(engine, host, port, exact):
+    family = socket.AF_INET6 if ":" in host else socket.AF_INET
+    deadline = time.monotonic() + BIND_RETRY_SECONDS
+    while True:
+        try:
+            return EngineServer((host, port), engine, family)
+        except OSError as error:
+            if not exact:
+                break
+            # An engine that was just told to stop keeps the port while it records its backups.
+            if error.errno == errno.EADDRINUSE and time.monotonic() < deadline:
+                time.sleep(0.1)
+                continue
+            engine.log.write("Backup engine could not listen on %s:%d: %s" % (host, port, error.strerror))
+            return None
+    return EngineServer((host, 0), engine, family)
+
+
+def main():
+    folder = shared_tools_folder()
+    try:
+        ensure_private_folder(folder)
+    except OSError as error:
+        sys.stderr.write("Shared tools folder %s could not be created: %s\n" % (folder, error.strerror))
+        return 2
+    log = EventLog(folder)
+    engine = Engine(folder, log)
+    host = os.environ.get("KOLVANE_BACKUP_HOST", "").strip() or DEFAULT_HOST
+    port_text = os.environ.get("KOLVANE_BACKUP_PORT", "").strip()
+    port = int(port_text) if port_text.isdigit() and 0 < int(port_text) < 65536 else DEFAULT_PORT
+    exact = os.environ.get("KOLVANE_BACKUP_REQUIRE_EXACT_PORT") == "1"
+    server = bind_server(engine, host, port, exact)
+    if server is None:
+        return 3
+
+    stop = threading.Event()
+
+    def on_signal(signum, frame):
+        stop.set()
+
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+
+    # Only the engine that holds the port may declare earlier backups interrupted.
+    engine.recover_interrupted()
+    address = server.server_address
+    log.write("Backup engine listening on http://%s:%d shared=%s" % (address[0], address[1], folder))
+    serving = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
+    serving.start()
+    tick = float(os.environ.get("KOLVANE_BACKUP_SCHEDULE_TICK_SECONDS", "") or 30)
+    scheduler = threading.Thread(target=engine.schedule_loop, args=(tick,), daemon=True)
+    scheduler.start()
+
+    while not stop.wait(0.5):
+        pass
+    log.write("Backup engine stopping.")
+    engine.stop_backups()
+    server.shutdown()
+    server.server_close()
+    log.write("Backup engine stopped.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
