@@ -1,5 +1,7 @@
 """Runs pg_dump for a library, publishes the finished file and carries out the dashboard's actions."""
+import ctypes
 import datetime
+import errno
 import glob
 import os
 import re
@@ -87,6 +89,45 @@ def dump_command(pg_dump, settings, database):
     return [pg_dump, "-Fc", "--no-password", "-d", conninfo]
 
 
+def end_with_engine(command):
+    """The command run through util-linux setpriv so that the kernel kills it when the engine's
+    thread that started it dies, even by SIGKILL or the out-of-memory killer. Unchanged when
+    setpriv is not installed; start-up then still keeps a partial file that a process writes."""
+    setpriv = _setpriv_path()
+    return [setpriv, "--pdeathsig", "KILL", "--"] + command if setpriv else command
+
+
+def _setpriv_path():
+    for candidate in ("/usr/bin/setpriv", "/bin/setpriv"):
+        if os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+            return candidate
+    return None
+
+
+def open_by_any_process(path):
+    """Whether a process we can see holds `path` open (a dump still writing its partial file)."""
+    try:
+        target = os.stat(path)
+    except OSError:
+        return False
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        folder = "/proc/%s/fd" % pid
+        try:
+            descriptors = os.listdir(folder)
+        except OSError:
+            continue
+        for fd in descriptors:
+            try:
+                info = os.stat(os.path.join(folder, fd))
+            except OSError:
+                continue
+            if (info.st_dev, info.st_ino) == (target.st_dev, target.st_ino):
+                return True
+    return False
+
+
 def dump_environment(settings):
     env = dict(os.environ)
     if settings.password is not None:
@@ -96,6 +137,38 @@ def dump_environment(settings):
 
 # ---------------------------------------------------------------------------------------------
 # Backups
+
+
+_RENAME_NOREPLACE = 1
+
+
+def _rename_noreplace(source, target):
+    libc = ctypes.CDLL(None, use_errno=True)
+    renameat2 = getattr(libc, "renameat2", None)
+    if renameat2 is None:
+        raise OSError(errno.ENOSYS, os.strerror(errno.ENOSYS))
+    at_fdcwd = -100
+    if renameat2(at_fdcwd, os.fsencode(source), at_fdcwd, os.fsencode(target), _RENAME_NOREPLACE) != 0:
+        code = ctypes.get_errno()
+        raise OSError(code, os.strerror(code), target)
+
+
+def publish_without_replacing(source, target):
+    """Moves `source` to `target`, failing with FileExistsError when `target` exists. A hard link
+    cannot replace anything; file systems without links get a no-replace rename."""
+    try:
+        os.link(source, target, follow_symlinks=False)
+    except FileExistsError:
+        raise
+    except OSError as error:
+        if error.errno not in (errno.EPERM, errno.EOPNOTSUPP, errno.EMLINK, errno.ENOSYS):
+            raise
+        _rename_noreplace(source, target)
+        return
+    try:
+        os.unlink(source)
+    except OSError:
+        pass  # the backup is complete under its name; a hidden leftover is harmless
 
 
 class BackupFailure(Exception):
@@ -173,6 +246,9 @@ class Engine:
         pattern = os.path.join(glob.escape(library.backup_dir), ".%s_*%s" % (glob.escape(safe_name(library.name)),
                                                                             PARTIAL_SUFFIX))
         for path in glob.glob(pattern):
+            if open_by_any_process(path):
+                self.log.write("Partial backup kept: a process still writes it: %s" % path)
+                continue
             try:
                 os.unlink(path)
                 self.log.write("Removed partial backup: %s" % path)
@@ -312,22 +388,22 @@ class Engine:
         return final
 
     def publish(self, temp, folder, base):
-        """Renames the finished file to its backup name without replacing an existing backup."""
+        """Gives the finished file its backup name; a file that took that name meanwhile is never
+        replaced: the next second's name is tried instead."""
         with self.rename_lock:
             while True:
                 stamp = datetime.datetime.now().strftime("%Y%m%d_%H%M%S")
                 final = os.path.join(folder, "%s_%s.backup" % (base, stamp))
-                if not os.path.lexists(final):
-                    break
-                time.sleep(0.2)
-            try:
-                os.rename(temp, final)
-            except OSError as error:
-                raise BackupFailure("Backup file could not be completed: %s" % error.strerror)
-        return final
+                try:
+                    publish_without_replacing(temp, final)
+                    return final
+                except FileExistsError:
+                    time.sleep(0.2)
+                except OSError as error:
+                    raise BackupFailure("Backup file could not be completed: %s" % error.strerror)
 
     def run_pg_dump(self, job, pg_dump, fd):
-        command = dump_command(pg_dump, job.settings, job.name)
+        command = end_with_engine(dump_command(pg_dump, job.settings, job.name))
         with self.jobs_lock:
             if self.stopping.is_set():
                 raise BackupInterrupted()
@@ -528,6 +604,9 @@ def validate_library_form(form):
     folder = (form.get("backup_dir") or "").strip()
     if not folder:
         raise ActionError("Backup Destination is required.")
+    # Every backup would refuse these; refusing them here keeps them out of the file.
+    if not os.path.isabs(folder) or "\0" in folder:
+        raise ActionError("Backup Destination must be an absolute folder path: %s" % folder.replace("\0", "\\0"))
     interval_text = (form.get("interval_seconds") or "").strip()
     if not re.match(r"[0-9]{1,18}\Z", interval_text) or int(interval_text) <= 0:
         raise ActionError("Schedule interval must be a positive whole number of seconds.")

@@ -1,7 +1,9 @@
 """The shared configuration file: tolerant reading, the sidecar lock and owner-only atomic writes."""
 import fcntl
+import glob
 import json
 import os
+import re
 import secrets
 
 from .support import CONFIG_FILE_NAME, ConfigUnreadable, DEFAULT_EMAIL_ALERTS
@@ -54,11 +56,27 @@ class ConfigStore:
             data = text.encode("utf-8")
         except UnicodeEncodeError:  # a lone surrogate read from an escape stays escaped
             data = (json.dumps(config, indent=4, sort_keys=True, allow_nan=False) + "\n").encode("ascii")
-        try:
-            mode = os.stat(self.path).st_mode & 0o7777
-        except FileNotFoundError:
-            mode = 0o600
-        write_file_atomically(self.path, data, mode)
+        # The file holds the database password: owner-only whatever mode an earlier writer left.
+        write_file_atomically(self.path, data, 0o600)
+
+    def remove_stale_temporary_copies(self):
+        """Removes temporary copies that a writer killed mid-write left behind; each may hold the
+        password. Only under the lock, which every writer holds while its temporary file exists.
+        Returns the removed paths."""
+        removed = []
+        with self.locked() as lock:
+            if not lock.held:
+                return removed
+            pattern = os.path.join(glob.escape(self.folder), ".%s.*.tmp" % glob.escape(CONFIG_FILE_NAME))
+            for path in glob.glob(pattern):
+                if not _TEMP_NAME.match(os.path.basename(path)):
+                    continue
+                try:
+                    os.unlink(path)
+                    removed.append(path)
+                except OSError:
+                    pass
+        return removed
 
 
 class _ConfigLock:
@@ -86,6 +104,10 @@ class _ConfigLock:
                 break
         return self
 
+    @property
+    def held(self):
+        return self.fd >= 0
+
     def __exit__(self, *exc):
         if self.fd >= 0:
             fcntl.flock(self.fd, fcntl.LOCK_UN)
@@ -109,6 +131,9 @@ def fsync_folder(path):
         pass  # some file systems cannot sync a folder
     finally:
         os.close(fd)
+
+
+_TEMP_NAME = re.compile(r"\.%s\.[0-9a-f]{12}\.tmp\Z" % re.escape(CONFIG_FILE_NAME))
 
 
 def write_file_atomically(path, data, mode):

@@ -2,17 +2,17 @@
 import html
 import urllib.parse
 
-from .support import ConfigUnreadable, DEFAULT_INTERVAL, DEFAULT_TIME, format_local, local_now
+from .support import ConfigUnreadable, DEFAULT_INTERVAL, DEFAULT_TIME, format_local, local_now, printable
 from .values import double_value, frequency_of, libraries_of, string_value
 from .schedule import next_run
 
 
 def redirect_location(kind, text):
-    return "/?%s=%s" % (kind, urllib.parse.quote(text, safe=""))
+    return "/?%s=%s" % (kind, urllib.parse.quote(printable(text), safe=""))
 
 
 def render_dashboard(engine, query):
-    esc = lambda value: html.escape(str(value), quote=True)
+    esc = lambda value: html.escape(printable(value), quote=True)
     message = (query.get("message") or [""])[0].strip()
     error = (query.get("error") or [""])[0].strip()
     parts = ["<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">",

@@ -10,8 +10,9 @@ import threading
 import time
 import urllib.parse
 
-from .support import (ActionError, BIND_RETRY_SECONDS, DEFAULT_HOST, DEFAULT_PORT, EventLog, MAX_FORM_BYTES,
-                      ensure_private_folder, shared_tools_folder)
+from .support import (BIND_RETRY_SECONDS, DEFAULT_HOST, DEFAULT_PORT, LISTEN_BACKLOG, MAX_FORM_BYTES,
+                      READ_TIMEOUT_SECONDS, ActionError, EventLog, ensure_private_folder, printable,
+                      shared_tools_folder)
 from .backup import Engine
 from .page import redirect_location, render_dashboard
 
@@ -38,6 +39,8 @@ def peer_uid(peer, local):
     """The uid owning the client end of a TCP connection, from /proc/net; None when unknown."""
     want_local = (_plain_host(peer[0]), peer[1])
     want_remote = (_plain_host(local[0]), local[1])
+    # Ports compared as text first: decoding every line would slow accepting under a burst.
+    local_port, remote_port = ":%04X" % peer[1], ":%04X" % local[1]
     for name, family in (("/proc/net/tcp", socket.AF_INET), ("/proc/net/tcp6", socket.AF_INET6)):
         try:
             with open(name, "r") as handle:
@@ -46,7 +49,7 @@ def peer_uid(peer, local):
             continue
         for line in lines:
             fields = line.split()
-            if len(fields) < 8:
+            if len(fields) < 8 or not fields[1].endswith(local_port) or not fields[2].endswith(remote_port):
                 continue
             try:
                 if (_proc_address(fields[1], family) == want_local
@@ -61,13 +64,48 @@ def peer_check_available():
     return os.path.exists("/proc/net/tcp")
 
 
+def refuse_unread(connection):
+    """Answers 403 on a connection whose request is never read or parsed. What the client sent
+    is discarded without waiting, so closing does not reset the connection before the answer."""
+    body = b"Forbidden: connection from another user.\n"
+    answer = (b"HTTP/1.0 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %d\r\n"
+              b"Connection: close\r\n\r\n%s" % (len(body), body))
+    try:
+        connection.setblocking(False)
+        connection.send(answer)
+        for _ in range(16):
+            if not connection.recv(65536):
+                break
+    except OSError:
+        pass
+
+
 class EngineServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    # A burst of page loads and saves waits in the queue instead of being reset.
+    request_queue_size = LISTEN_BACKLOG
 
-    def __init__(self, address, engine, family):
+    def __init__(self, address, engine, family, read_timeout=READ_TIMEOUT_SECONDS):
         self.address_family = family
         self.engine = engine
+        self.read_timeout = read_timeout
         super().__init__(address, EngineRequestHandler)
+
+    def verify_request(self, request, client_address):
+        # Decided at accept time, before a byte of another user's request is read.
+        if not peer_check_available():
+            return True
+        uid = peer_uid(client_address, request.getsockname())
+        if uid is not None and uid == os.geteuid():
+            return True
+        self.engine.log.write("Refused a connection from another user.")
+        refuse_unread(request)
+        return False
+
+    def handle_error(self, request, client_address):
+        error = sys.exc_info()[1]
+        self.engine.log.write("Connection ended early: client=%s:%s reason=%s" % (
+            client_address[0], client_address[1], printable(error) or type(error).__name__))
 
     def own_hosts(self):
         host, port = self.server_address[0], self.server_address[1]
@@ -92,11 +130,9 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
         pass
 
     def setup(self):
+        # A client that stops sending (or reading) holds its thread only this long.
+        self.timeout = self.server.read_timeout
         super().setup()
-        self.peer_allowed = True
-        if peer_check_available():
-            uid = peer_uid(self.client_address, self.connection.getsockname())
-            self.peer_allowed = uid is not None and uid == os.geteuid()
 
     def refuse(self, status, text):
         body = (text + "\n").encode("utf-8")
@@ -108,9 +144,6 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def request_allowed(self, post):
-        if not self.peer_allowed:
-            self.server.engine.log.write("Refused a connection from another user.")
-            return self.refuse(403, "Forbidden: connection from another user.")
         host = (self.headers.get("Host") or "").strip().lower()
         if host not in self.server.own_hosts():
             return self.refuse(403, "Forbidden: unknown host.")
@@ -127,7 +160,7 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
         if url.path != "/":
             return self.refuse(404, "Not found.")
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
-        body = render_dashboard(self.server.engine, query).encode("utf-8")
+        body = printable(render_dashboard(self.server.engine, query)).encode("utf-8")
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
@@ -188,7 +221,7 @@ def bind_server(engine, host, port, exact):
     deadline = time.monotonic() + BIND_RETRY_SECONDS
     while True:
         try:
-            return EngineServer((host, port), engine, family)
+            return EngineServer((host, port), engine, family, read_timeout_setting())
         except OSError as error:
             if not exact:
                 break
@@ -198,7 +231,15 @@ def bind_server(engine, host, port, exact):
                 continue
             engine.log.write("Backup engine could not listen on %s:%d: %s" % (host, port, error.strerror))
             return None
-    return EngineServer((host, 0), engine, family)
+    return EngineServer((host, 0), engine, family, read_timeout_setting())
+
+
+def read_timeout_setting():
+    try:
+        value = float(os.environ.get("KOLVANE_BACKUP_READ_TIMEOUT_SECONDS", "") or READ_TIMEOUT_SECONDS)
+    except ValueError:
+        return READ_TIMEOUT_SECONDS
+    return value if 0 < value < float("inf") else READ_TIMEOUT_SECONDS
 
 
 def main():
@@ -228,6 +269,8 @@ def main():
 
     # Only the engine that holds the port may declare earlier backups interrupted.
     engine.recover_interrupted()
+    for path in engine.config.remove_stale_temporary_copies():
+        log.write("Removed a temporary copy of the configuration left by an interrupted write: %s" % path)
     address = server.server_address
     log.write("Backup engine listening on http://%s:%d shared=%s" % (address[0], address[1], folder))
     serving = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
@@ -244,7 +287,3 @@ def main():
     server.server_close()
     log.write("Backup engine stopped.")
     return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())

@@ -22,6 +22,8 @@ MAX_FORM_BYTES = 64 * 1024
 MAX_ERROR_CHARS = 2000
 PARTIAL_SUFFIX = ".partial"
 BIND_RETRY_SECONDS = 5.0
+READ_TIMEOUT_SECONDS = 10.0
+LISTEN_BACKLOG = 1024
 
 DEFAULT_EMAIL_ALERTS = {
     "enabled": False,
@@ -95,6 +97,11 @@ def parse_local(text):
         return None
 
 
+def printable(text):
+    """Text that encodes as UTF-8: a lone surrogate read from a JSON escape is shown as its escape."""
+    return str(text).encode("utf-8", "backslashreplace").decode("utf-8")
+
+
 class EventLog:
     """The engine's monthly log, logs/logs-YYYY_MM.log, one line per event; also echoed to stdout."""
 
@@ -103,7 +110,7 @@ class EventLog:
         self.lock = threading.Lock()
 
     def write(self, message):
-        text = " ".join(str(message).splitlines())
+        text = " ".join(printable(message).splitlines())
         line = "[%s] %s\n" % (utc_iso_now(), text)
         with self.lock:
             try:
@@ -116,7 +123,7 @@ class EventLog:
                 path = os.path.join(self.folder, "logs-%s.log" % datetime.datetime.now().strftime("%Y_%m"))
                 fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW, 0o600)
                 try:
-                    os.write(fd, line.encode("utf-8", "replace"))
+                    os.write(fd, line.encode("utf-8"))
                 finally:
                     os.close(fd)
             except OSError:
