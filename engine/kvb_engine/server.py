@@ -11,7 +11,7 @@ import time
 import urllib.parse
 
 from .support import (BIND_RETRY_SECONDS, DEFAULT_HOST, DEFAULT_PORT, LISTEN_BACKLOG, MAX_FORM_BYTES,
-                      READ_TIMEOUT_SECONDS, ActionError, EventLog, ensure_private_folder, printable,
+                      READ_TIMEOUT_SECONDS, REFUSED_DRAIN_SECONDS, ActionError, EventLog, ensure_private_folder, printable,
                       shared_tools_folder)
 from .backup import Engine
 from .page import redirect_location, render_dashboard
@@ -35,7 +35,52 @@ def _plain_host(host):
     return host[7:] if host.startswith("::ffff:") and "." in host else host
 
 
+_SOCK_DIAG_BY_FAMILY = 20
+_NETLINK_SOCK_DIAG = 4
+_NLMSG_ERROR = 2
+
+
+def diag_peer_uid(peer, local):
+    """The uid owning the client end of a TCP connection through one exact sock_diag lookup;
+    None when no such socket exists. Raises OSError when the kernel offers no such lookup."""
+    host = _plain_host(peer[0])
+    family = socket.AF_INET6 if ":" in host else socket.AF_INET
+    server = _plain_host(local[0])
+
+    def raw(address):
+        return socket.inet_pton(family, address).ljust(16, b"\0")
+
+    no_cookie = 0xFFFFFFFF
+    sockid = struct.pack("!HH16s16s", peer[1], local[1], raw(host), raw(server))
+    sockid += struct.pack("=III", 0, no_cookie, no_cookie)
+    request = struct.pack("=BBBBI", family, socket.IPPROTO_TCP, 0, 0, 0xFFFFFFFF) + sockid
+    header = struct.pack("=IHHII", 16 + len(request), _SOCK_DIAG_BY_FAMILY, 1, 1, 0)
+    with socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, _NETLINK_SOCK_DIAG) as link:
+        link.settimeout(2)
+        link.sendto(header + request, (0, 0))
+        answer = link.recv(8192)
+    kind = struct.unpack_from("=H", answer, 4)[0]
+    if kind == _NLMSG_ERROR:
+        code = -struct.unpack_from("=i", answer, 16)[0]
+        if code == errno.ENOENT:
+            return None
+        raise OSError(code, os.strerror(code))
+    if kind != _SOCK_DIAG_BY_FAMILY or len(answer) < 16 + 72:
+        raise OSError(errno.EPROTO, "unexpected sock_diag answer")
+    return struct.unpack_from("=I", answer, 16 + 64)[0]
+
+
 def peer_uid(peer, local):
+    """The uid owning the client end of a TCP connection; None when unknown. Asks the kernel for
+    that one socket; reading all of /proc/net/tcp is the fallback, as it takes tens of
+    milliseconds on a busy machine, far too slow for a burst of connections."""
+    try:
+        return diag_peer_uid(peer, local)
+    except (OSError, ValueError, struct.error):
+        return proc_peer_uid(peer, local)
+
+
+def proc_peer_uid(peer, local):
     """The uid owning the client end of a TCP connection, from /proc/net; None when unknown."""
     want_local = (_plain_host(peer[0]), peer[1])
     want_remote = (_plain_host(local[0]), local[1])
@@ -64,18 +109,20 @@ def peer_check_available():
     return os.path.exists("/proc/net/tcp")
 
 
-def refuse_unread(connection):
-    """Answers 403 on a connection whose request is never read or parsed. What the client sent
-    is discarded without waiting, so closing does not reset the connection before the answer."""
+def refuse_unread(connection, timeout):
+    """Answers 403 on a connection whose request is never parsed. What the client sends is
+    discarded for a moment, so that closing does not reset the connection before it has read
+    the answer."""
     body = b"Forbidden: connection from another user.\n"
     answer = (b"HTTP/1.0 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %d\r\n"
               b"Connection: close\r\n\r\n%s" % (len(body), body))
+    deadline = time.monotonic() + min(timeout, REFUSED_DRAIN_SECONDS)
     try:
-        connection.setblocking(False)
-        connection.send(answer)
-        for _ in range(16):
-            if not connection.recv(65536):
-                break
+        connection.settimeout(min(timeout, REFUSED_DRAIN_SECONDS))
+        connection.sendall(answer)
+        connection.shutdown(socket.SHUT_WR)
+        while time.monotonic() < deadline and connection.recv(65536):
+            pass
     except OSError:
         pass
 
@@ -89,22 +136,37 @@ class EngineServer(http.server.ThreadingHTTPServer):
         self.address_family = family
         self.engine = engine
         self.read_timeout = read_timeout
+        self.refused = set()
+        self.refused_lock = threading.Lock()
         super().__init__(address, EngineRequestHandler)
 
     def verify_request(self, request, client_address):
-        # Decided at accept time, before a byte of another user's request is read.
+        # Decided at accept time, before a byte of the request is read; answered on the
+        # connection's own thread so that a slow client holds up no one else.
+        if not self.peer_is_owner(request, client_address):
+            self.engine.log.write("Refused a connection from another user.")
+            with self.refused_lock:
+                self.refused.add(request)
+        return True
+
+    def peer_is_owner(self, request, client_address):
         if not peer_check_available():
             return True
         uid = peer_uid(client_address, request.getsockname())
-        if uid is not None and uid == os.geteuid():
-            return True
-        self.engine.log.write("Refused a connection from another user.")
-        refuse_unread(request)
-        return False
+        return uid is not None and uid == os.geteuid()
+
+    def finish_request(self, request, client_address):
+        with self.refused_lock:
+            refused = request in self.refused
+            self.refused.discard(request)
+        if refused:
+            refuse_unread(request, self.read_timeout)
+        else:
+            super().finish_request(request, client_address)
 
     def handle_error(self, request, client_address):
         error = sys.exc_info()[1]
-        self.engine.log.write("Connection ended early: client=%s:%s reason=%s" % (
+        self.engine.log.write("Request not served: client=%s:%s reason=%s" % (
             client_address[0], client_address[1], printable(error) or type(error).__name__))
 
     def own_hosts(self):
@@ -128,6 +190,11 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, format, *args):
         pass
+
+    def log_error(self, format, *args):
+        # Time-outs and malformed requests: one line each, never a traceback.
+        self.server.engine.log.write("Request not served: client=%s:%s reason=%s" % (
+            self.client_address[0], self.client_address[1], format % args))
 
     def setup(self):
         # A client that stops sending (or reading) holds its thread only this long.

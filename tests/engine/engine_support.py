@@ -134,8 +134,9 @@ class TableLock:
 
 
 class Engine:
-    def __init__(self, shared_dir, port=None, tick_seconds=None, exact=True):
+    def __init__(self, shared_dir, port=None, tick_seconds=None, exact=True, extra_env=None):
         self.shared_dir = shared_dir
+        self.extra_env = dict(extra_env or {})
         self.port = port or free_port()
         self.tick_seconds = tick_seconds
         self.exact = exact
@@ -164,6 +165,7 @@ class Engine:
         })
         if self.tick_seconds is not None:
             env["KOLVANE_BACKUP_SCHEDULE_TICK_SECONDS"] = str(self.tick_seconds)
+        env.update(self.extra_env)
         return env
 
     def launch(self):
