@@ -1,6 +1,7 @@
 """The engine's pure rules: file names, connection strings, form validation and the schedule,
 driven with a given clock."""
 import datetime
+import json
 import os
 import shutil
 import sys
@@ -8,7 +9,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from engine_support import load_engine_module  # noqa: E402
+from engine_support import ROOT, load_engine_module  # noqa: E402
 
 engine = load_engine_module()
 D = datetime.datetime
@@ -34,6 +35,13 @@ class FileNameTests(unittest.TestCase):
         for name, expected in cases:
             with self.subTest(name=name):
                 self.assertEqual(engine.safe_name(name), expected)
+
+    def test_safe_name_table_shared_with_the_application(self):
+        with open(os.path.join(ROOT, "tests", "support", "safe_names.json"), encoding="utf-8") as handle:
+            rows = json.load(handle)
+        for row in rows:
+            with self.subTest(row["case"]):
+                self.assertEqual(engine.safe_name(row["name"]), row["safe"])
 
     def test_connection_string_quotes_every_value(self):
         class Settings:

@@ -64,10 +64,11 @@ private slots:
         const QString path = env.sharedDir() + "/secret.json";
         QVERIFY(PrivateFile::writeAtomically(path, "{\"a\":1}\n"));
         QCOMPARE(fileMode(path), 0600);
-        // An existing file keeps the mode its owner gave it.
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        // The file holds the password: a looser mode left by anyone is not kept.
+        QFile::setPermissions(path,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         QVERIFY(PrivateFile::writeAtomically(path, "{}\n"));
-        QCOMPARE(fileMode(path), 0640);
+        QCOMPARE(fileMode(path), 0600);
         QFile check(path);
         QVERIFY(check.open(QIODevice::ReadOnly));
         QCOMPARE(check.readAll(), QByteArray("{}\n"));
