@@ -11,8 +11,8 @@ import time
 import urllib.parse
 
 from .support import (BIND_RETRY_SECONDS, DEFAULT_HOST, DEFAULT_PORT, LISTEN_BACKLOG, MAX_FORM_BYTES,
-                      READ_TIMEOUT_SECONDS, REFUSED_DRAIN_SECONDS, ActionError, EventLog, ensure_private_folder, printable,
-                      shared_tools_folder)
+                      READ_TIMEOUT_SECONDS, REFUSED_DRAIN_SECONDS, ActionError, EventLog, ensure_private_folder,
+                      printable, shared_tools_folder)
 from .backup import Engine
 from .page import redirect_location, render_dashboard
 

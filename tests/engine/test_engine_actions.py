@@ -307,7 +307,9 @@ class LoadTests(EngineTestCase):
         return sock
 
     def test_idle_and_half_sent_requests_do_not_stop_answers(self):
-        self.engine = Engine(self.folders.shared, extra_env={"KOLVANE_BACKUP_READ_TIMEOUT_SECONDS": "2"}).start()
+        held_seconds = 8
+        self.engine = Engine(self.folders.shared,
+                             extra_env={"KOLVANE_BACKUP_READ_TIMEOUT_SECONDS": str(held_seconds)}).start()
         self.addCleanup(self.engine.stop)
         engine = self.engine
         host = ("Host: 127.0.0.1:%d\r\n" % engine.port).encode()
@@ -320,10 +322,10 @@ class LoadTests(EngineTestCase):
         for _ in range(5):
             self.assertEqual(engine.request("GET", "/", timeout=5)[0], 200)
             self.assertEqual(engine.post("/save", ADD_BODY.replace("Alpha", "A%d" % _), timeout=5)[1], "message")
-        self.assertLess(time.monotonic() - started, 10)
+        self.assertLess(time.monotonic() - started, held_seconds)  # answered while all of them were held
         # After the read time-out each held connection is closed and its thread is free again.
         for sock in (short_body, idle[0], half[0]):
-            sock.settimeout(10)
+            sock.settimeout(held_seconds + 10)
             self.assertEqual(sock.recv(100), b"")
         self.assertNotIn("Never", self.config_bytes().decode())
         self.assertTrue(wait_for(lambda: "not served: client=127.0.0.1:%d reason=Request timed out"
