@@ -184,7 +184,7 @@ private slots:
             "from kvb_engine.values import safe_name\n"
             "names = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
             "sys.stdout.buffer.write(json.dumps([safe_name(n) for n in names]).encode('ascii'))\n");
-        engine.start("/usr/bin/python3", {"-c", script, TestPaths::sourceDir() + "/engine"});
+        engine.start("/usr/bin/python3", {"-B", "-c", script, TestPaths::sourceDir() + "/engine"});
         QVERIFY(engine.waitForStarted());
         engine.write(QJsonDocument(names).toJson(QJsonDocument::Compact));
         engine.closeWriteChannel();
