@@ -191,12 +191,17 @@ class PublishTests(unittest.TestCase):
             handle.write(data)
         return path
 
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as handle:
+            return handle.read()
+
     def test_an_existing_file_is_never_replaced(self):
         source = self.write(".x.partial", b"new")
         target = self.write("x.backup", b"old")
         with self.assertRaises(FileExistsError):
             engine.publish_without_replacing(source, target)
-        self.assertEqual(open(target, "rb").read(), b"old")
+        self.assertEqual(self.read(target), b"old")
         engine.publish_without_replacing(source, os.path.join(self.folder, "y.backup"))
         self.assertEqual(sorted(os.listdir(self.folder)), ["x.backup", "y.backup"])
 
@@ -210,9 +215,9 @@ class PublishTests(unittest.TestCase):
         runner = engine.Engine(self.folder, engine.EventLog(self.folder))
         final = runner.publish(source, self.folder, "db")
         self.assertNotIn(os.path.basename(final), taken)
-        self.assertEqual(open(final, "rb").read(), b"PGDMP new")
+        self.assertEqual(self.read(final), b"PGDMP new")
         for number, path in enumerate(taken.values()):
-            self.assertEqual(open(path, "rb").read(), b"earlier %d" % number)
+            self.assertEqual(self.read(path), b"earlier %d" % number)
         self.assertFalse(os.path.exists(source))
 
     @unittest.skipUnless(os.path.exists("/usr/bin/setpriv"), "needs util-linux setpriv")
