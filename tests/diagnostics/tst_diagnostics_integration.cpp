@@ -1,5 +1,6 @@
 // A diagnostics run against a real PostgreSQL cluster, real tools and the real engine host.
 #include "DiagnosticsStore.h"
+#include "FreePort.h"
 #include "PgCluster.h"
 #include "PythonService.h"
 #include "TestEnvironment.h"
@@ -7,16 +8,9 @@
 
 #include <QCoroTask>
 #include <QJsonArray>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
-
-int freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 QStringList attention(const DiagnosticsStore& store) {
     QStringList ids;
