@@ -12,6 +12,17 @@
 
 namespace {
 
+// Answers at once that the engine is not running, so only detection is exercised.
+class UnreachableEngine : public DiagnosticsEngineHost {
+public:
+    QCoro::Task<Answer> ensureEngineRunning(double) override {
+        co_return Answer{std::nullopt, "not started"};
+    }
+    QUrl webURL() const override { return QUrl("http://127.0.0.1:8766"); }
+    QString stateLabel() const override { return "Engine Stopped"; }
+    QString lastTechnicalError() const override { return {}; }
+};
+
 QStringList attention(const DiagnosticsStore& store) {
     QStringList ids;
     for (const DiagnosticsCheckItem& item : store.checks()) {
@@ -28,12 +39,12 @@ class DiagnosticsIntegrationTest : public QObject {
 
     std::unique_ptr<PgCluster> m_cluster;
 
-    void writeHealthyConfiguration(const TestEnvironment& env) {
+    void writeHealthyConfiguration(const TestEnvironment& env, int port = 0) {
         QDir().mkpath(env.backupDir());
         const QString bin = m_cluster->binDir();
         QVERIFY(TestFiles::writeJson(env.sharedDir() + "/kolvane_backup_gui_config.json",
                                      {{"postgres_host", m_cluster->host()},
-                                      {"postgres_port", m_cluster->port()},
+                                      {"postgres_port", port ? port : m_cluster->port()},
                                       {"postgres_user", m_cluster->user()},
                                       {"postgres_password", m_cluster->password()},
                                       {"pg_dump_path", bin + "/pg_dump"},
@@ -74,6 +85,21 @@ private slots:
                                                 QString::number(m_cluster->port())));
         // The password never reaches the report.
         QVERIFY(!store.reportText().contains(m_cluster->password()));
+    }
+
+    // A server that is configured but does not answer (nothing listens on its port).
+    void configuredServerThatDoesNotAnswer() {
+        TestEnvironment env;
+        writeHealthyConfiguration(env, freePort());
+        DiagnosticsStore store;
+        store.setTiming({0, 8.0});
+        QCoro::waitFor(store.run(std::make_shared<UnreachableEngine>()));
+        const DiagnosticsCheckItem server = store.item(DiagnosticsCheckID::projectServer);
+        QCOMPARE(server.state, DiagnosticsCheckState::needsAttention);
+        QCOMPARE(server.detail, "Configured, but not reachable.");
+        QVERIFY(store.reportLines().contains("Project Server Database:\nConfigured, Not Reachable"));
+        QVERIFY(store.technicalLines().contains("Project Server Database configured: yes"));
+        QVERIFY(store.technicalLines().contains("Project Server Database currently reachable: no"));
     }
 
     void engineThatCannotStartNamesItsCause() {
