@@ -5,10 +5,14 @@
 #include <QIcon>
 #include <QStyleFactory>
 
+#include "PreferencesView.h"
 #include "Resources.h"
 #include "SetupDetectionObjCBridge.h"
 
 int main(int argc, char** argv) {
+    // The legacy dashboard's web engine is loaded after the application starts and must share
+    // its GL contexts, which can only be asked for before.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quenstead"));
     QApplication::setApplicationName(QStringLiteral("KOLVANE Project Backup"));
@@ -20,6 +24,7 @@ int main(int argc, char** argv) {
     SetupDetectionObjCBridge::registerClass();
 
     KolvaneProjectBackupApp app;
+    app.setPreferencesViewFactory([](QWidget* parent) -> QWidget* { return new PreferencesView(parent); });
     app.openMainWindow();
     app.delegate()->applicationDidFinishLaunching();
     return QApplication::exec();
