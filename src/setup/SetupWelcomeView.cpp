@@ -1,0 +1,297 @@
+#include "SetupWelcomeView.h"
+
+#include "Appearance.h"
+#include "Fonts.h"
+#include "SetupButton.h"
+#include "SetupPalette.h"
+#include "SetupProductCard.h"
+#include "SetupSidebarItem.h"
+#include "SetupSymbolView.h"
+#include "SetupSystemColors.h"
+#include "SetupText.h"
+#include "SetupWelcomeTitleBar.h"
+
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#if __has_include("MakerLogoView.h")
+#include "MakerLogoView.h"
+#define KVB_HAS_MAKER_LOGO 1
+#endif
+
+namespace {
+
+using Screen = SetupPalette::Screen;
+
+std::function<QColor()> color(QColor SetupPalette::*member) {
+    return SetupPalette::role(Screen::welcome, member);
+}
+
+SetupText* text(const QString& value, qreal points, QFont::Weight weight, std::function<QColor()> tint,
+                QWidget* parent, qreal lineSpacing = 0) {
+    auto* label = new SetupText(value, Fonts::system(points, weight), std::move(tint), parent);
+    if (lineSpacing > 0) {
+        label->setWordWrap(true);
+        label->setLineSpacing(lineSpacing);
+    }
+    return label;
+}
+
+QWidget* hairline(std::function<QColor()> tint, Qt::Orientation orientation, QWidget* parent) {
+    auto* line = new SetupSurface(parent);
+    line->setFill(std::move(tint));
+    if (orientation == Qt::Vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
+}
+
+QWidget* makerLogo(QWidget* parent) {
+#ifdef KVB_HAS_MAKER_LOGO
+    QWidget* logo = new ORVELLELabsLogo(parent);
+#else
+    // TODO: the maker logo view goes here (150 by 82).
+    QWidget* logo = new QWidget(parent);
+#endif
+    logo->setObjectName(QStringLiteral("setupMakerLogo"));
+    logo->setFixedSize(150, 82);
+    return logo;
+}
+
+// One feature row: a tinted tile with the symbol, the title and the detail.
+QWidget* featureRow(const QString& title, const QString& detail, const QString& symbol,
+                    std::function<QColor()> tint, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* tile = new SetupSymbolView(symbol, 20, tint, QSize(32, 32), row);
+    tile->setTile(
+        [tint] {
+            const bool dark = Appearance::isDark();
+            return SetupSystemColors::withOpacity(tint(), dark ? 0.20 : 0.14);
+        },
+        8);
+    layout->addWidget(tile, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(text(title, 14, QFont::Bold, color(&SetupPalette::primaryTextColor), row));
+    texts->addWidget(text(detail, 12, QFont::Normal, color(&SetupPalette::secondaryTextColor), row, 2));
+    layout->addLayout(texts, 1);
+    row->setAccessibleName(title);
+    return row;
+}
+
+QWidget* infoSection(const QString& title, QWidget* content, QWidget* parent) {
+    auto* section = new QWidget(parent);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(text(title, 14, QFont::Bold, color(&SetupPalette::blueAccent), section));
+    content->setParent(section);
+    layout->addWidget(content);
+    return section;
+}
+
+QWidget* expectationRow(const QString& title, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new SetupSymbolView(QStringLiteral("checkmark.circle.fill"), 18,
+                                          &SetupSystemColors::green, QSize(21, 21), row));
+    layout->addWidget(text(title, 14, QFont::Medium, color(&SetupPalette::primaryTextColor), row), 1);
+    return row;
+}
+
+QVBoxLayout* column(QWidget* owner, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+SetupWelcomeView::SetupWelcomeView(std::function<void()> startQuickSetup, QWidget* parent)
+    : SetupBackground(color(&SetupPalette::backgroundColor), parent),
+      m_startQuickSetup(std::move(startQuickSetup)) {
+    setObjectName(QStringLiteral("setupWelcomeView"));
+    auto* layout = column(this, 0);
+    layout->addWidget(new SetupWelcomeTitleBar(QStringLiteral("KOLVANE Project Backup"),
+                                               color(&SetupPalette::primaryTextColor), this));
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(makeSidebar());
+    body->addWidget(hairline(color(&SetupPalette::borderColor), Qt::Vertical, this));
+    body->addWidget(makeContent(), 1);
+    layout->addLayout(body, 1);
+
+    // Return is the screen's default action.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, m_startButton, &QAbstractButton::click);
+    }
+}
+
+QWidget* SetupWelcomeView::makeSidebar() {
+    auto* sidebar = new SetupBackground(color(&SetupPalette::sidebarColor), this);
+    sidebar->setObjectName(QStringLiteral("setupWelcomeSidebar"));
+    sidebar->setFixedWidth(195);
+    auto* layout = column(sidebar, 0);
+    layout->addSpacing(18);
+    layout->addWidget(makerLogo(sidebar), 0, Qt::AlignHCenter);
+    layout->addSpacing(18);
+
+    auto* entries = new QVBoxLayout;
+    entries->setSpacing(8);
+    entries->setContentsMargins(8 - SetupSidebarItem::barInset, 0, 8, 0);
+    const QColor red = SetupPalette::current(Screen::welcome).redAccent;
+    const struct {
+        const char* title;
+        const char* symbol;
+    } items[] = {{"Quick Setup", "speedometer"},
+                 {"Backup", "rectangle.stack.badge.plus"},
+                 {"Restore", "arrow.clockwise.square"},
+                 {"Logs", "doc.text"},
+                 {"Settings", "gearshape"}};
+    for (const auto& item : items) {
+        const QString title = QString::fromUtf8(item.title);
+        entries->addWidget(new SetupSidebarItem(title, QString::fromUtf8(item.symbol),
+                                                title == QLatin1String("Quick Setup"), red, sidebar));
+    }
+    layout->addLayout(entries);
+    layout->addStretch(1);
+    auto* card = new SetupProductCard(Screen::welcome, sidebar);
+    card->setObjectName(QStringLiteral("setupProductCard"));
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setContentsMargins(14, 0, 14, 16);
+    cardRow->addWidget(card);
+    layout->addLayout(cardRow);
+    return sidebar;
+}
+
+QWidget* SetupWelcomeView::makeContent() {
+    auto* content = new QWidget(this);
+    auto* layout = new QHBoxLayout(content);
+    layout->setContentsMargins(30, 29, 32, 0);
+    layout->setSpacing(34);
+    layout->addWidget(makeWelcomeColumn());
+    layout->addWidget(makeInfoPanel());
+    layout->addStretch(1);
+    return content;
+}
+
+QWidget* SetupWelcomeView::makeWelcomeColumn() {
+    auto* welcome = new QWidget(this);
+    welcome->setFixedWidth(430);
+    auto* layout = column(welcome, 0);
+    const auto primary = color(&SetupPalette::primaryTextColor);
+    const auto red = color(&SetupPalette::redAccent);
+    layout->addWidget(text(QStringLiteral("Quick Setup"), 13, QFont::DemiBold, red, welcome));
+    layout->addSpacing(14);
+    layout->addWidget(text(QStringLiteral("Welcome to"), 25, QFont::Bold, primary, welcome));
+    layout->addSpacing(2);
+    auto* name = new QHBoxLayout;
+    name->setSpacing(8);
+    name->addWidget(text(QStringLiteral("KOLVANE"), 29, QFont::Black, red, welcome), 0, Qt::AlignBaseline);
+    name->addWidget(text(QStringLiteral("Project Backup"), 29, QFont::Bold, primary, welcome), 0,
+                    Qt::AlignBaseline);
+    name->addStretch(1);
+    layout->addLayout(name);
+    layout->addSpacing(12);
+    layout->addWidget(
+        text(QStringLiteral("This quick setup will configure your system\nfor reliable Halvik Project "
+                            "Server backups."),
+             14, QFont::Normal, color(&SetupPalette::secondaryTextColor), welcome, 3));
+    layout->addSpacing(28);
+
+    auto* features = new QVBoxLayout;
+    features->setSpacing(22);
+    features->addWidget(featureRow(QStringLiteral("Automatic Detection"),
+                                   QStringLiteral("We automatically detect your environment\nand verify all "
+                                                  "required components."),
+                                   QStringLiteral("checkmark.shield.fill"), &SetupSystemColors::green,
+                                   welcome));
+    features->addWidget(
+        featureRow(QStringLiteral("Safe & Secure"),
+                   QStringLiteral("Your backups are secure, encrypted, and\nstored only at the "
+                                  "locations you choose."),
+                   QStringLiteral("shield.lefthalf.filled"), &SetupSystemColors::blue, welcome));
+    features->addWidget(featureRow(QStringLiteral("Ready in Minutes"),
+                                   QStringLiteral("Get up and running in just a few steps."),
+                                   QStringLiteral("clock.fill"), &SetupSystemColors::orange, welcome));
+    layout->addLayout(features);
+    layout->addSpacing(34);
+
+    m_startButton =
+        new SetupButton(SetupButton::Look::welcomeStart, QStringLiteral("Start Quick Setup"), welcome);
+    m_startButton->setObjectName(QStringLiteral("setupStartQuickSetupButton"));
+    connect(m_startButton, &QAbstractButton::clicked, this, [this] {
+        if (m_startQuickSetup)
+            m_startQuickSetup();
+    });
+    layout->addWidget(m_startButton);
+    layout->addStretch(1);
+    return welcome;
+}
+
+QWidget* SetupWelcomeView::makeInfoPanel() {
+    auto* panel = new SetupSurface(this);
+    panel->setObjectName(QStringLiteral("setupWelcomeInfoPanel"));
+    panel->setFill(color(&SetupPalette::cardColor));
+    panel->setBorder(color(&SetupPalette::borderColor));
+    panel->setRadius(10);
+    panel->setShadow({[] {
+                          const bool dark = Appearance::isDark();
+                          return QColor::fromRgbF(0, 0, 0, dark ? 0.25f : 0.08f);
+                      },
+                      18, QPointF(0, 10)});
+    panel->setFixedWidth(280);
+    panel->setMinimumHeight(610);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
+    auto* layout = column(panel, 0);
+    layout->setContentsMargins(34, 40, 34, 28);
+    const auto primary = color(&SetupPalette::primaryTextColor);
+
+    auto* next = new QWidget;
+    auto* nextLayout = column(next, 12);
+    nextLayout->addWidget(
+        text(QStringLiteral("We will run a complete system check to make sure everything is "
+                            "ready for your first backup."),
+             14, QFont::Normal, primary, next, 5));
+    nextLayout->addWidget(
+        text(QStringLiteral("This takes less than a minute."), 14, QFont::Normal, primary, next, 5));
+    layout->addWidget(infoSection(QStringLiteral("WHAT HAPPENS NEXT"), next, panel));
+
+    const auto divider = [&] {
+        layout->addSpacing(24);
+        layout->addWidget(hairline(color(&SetupPalette::borderColor), Qt::Horizontal, panel));
+        layout->addSpacing(24);
+    };
+    divider();
+    auto* expect = new QWidget;
+    auto* expectLayout = column(expect, 13);
+    for (const char* title :
+         {"Automatic detection", "Safe & read-only checks", "Clear results", "No system changes"})
+        expectLayout->addWidget(expectationRow(QString::fromUtf8(title), expect));
+    layout->addWidget(infoSection(QStringLiteral("YOU CAN EXPECT"), expect, panel));
+    divider();
+
+    auto* reliability = new QWidget;
+    auto* reliabilityLayout = column(reliability, 0);
+    reliabilityLayout->addWidget(
+        text(QStringLiteral("KOLVANE Project Backup is designed to protect your projects, "
+                            "libraries and data - every single day."),
+             14, QFont::Normal, primary, reliability, 5));
+    reliabilityLayout->addSpacing(22);
+    reliabilityLayout->addWidget(new SetupSymbolView(QStringLiteral("checkmark.shield"), 54,
+                                                     &SetupSystemColors::green, QSize(62, 62), reliability),
+                                 0, Qt::AlignHCenter);
+    layout->addWidget(infoSection(QStringLiteral("BUILT FOR RELIABILITY"), reliability, panel));
+    layout->addStretch(1);
+    return panel;
+}
