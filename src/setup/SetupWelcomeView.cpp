@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "Fonts.h"
+#include "MakerLogoView.h"
 #include "SetupButton.h"
 #include "SetupPalette.h"
 #include "SetupProductCard.h"
@@ -14,11 +15,6 @@
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QVBoxLayout>
-
-#if __has_include("MakerLogoView.h")
-#include "MakerLogoView.h"
-#define KVB_HAS_MAKER_LOGO 1
-#endif
 
 namespace {
 
@@ -49,12 +45,7 @@ QWidget* hairline(std::function<QColor()> tint, Qt::Orientation orientation, QWi
 }
 
 QWidget* makerLogo(QWidget* parent) {
-#ifdef KVB_HAS_MAKER_LOGO
     QWidget* logo = new ORVELLELabsLogo(parent);
-#else
-    // TODO: the maker logo view goes here (150 by 82).
-    QWidget* logo = new QWidget(parent);
-#endif
     logo->setObjectName(QStringLiteral("setupMakerLogo"));
     logo->setFixedSize(150, 82);
     return logo;
