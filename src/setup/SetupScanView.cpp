@@ -12,6 +12,7 @@
 #include "SetupWelcomeTitleBar.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,7 +68,15 @@ SetupScanView::SetupScanView(SetupState* state, QWidget* parent)
     body->setSpacing(0);
     body->addWidget(makeSidebar());
     body->addWidget(hairline(Qt::Vertical, this));
-    body->addWidget(makeContent(), 1);
+    // A long recovery text scrolls instead of growing the window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(makeContent());
+    scroll->widget()->setAutoFillBackground(false);
+    body->addWidget(scroll, 1);
     layout->addLayout(body, 1);
 
     connect(state, &SetupState::checksChanged, this, &SetupScanView::refreshRows);
