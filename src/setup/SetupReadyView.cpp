@@ -4,13 +4,12 @@
 #include "Fonts.h"
 #include "SetupButton.h"
 #include "SetupPalette.h"
-#include "SetupProductCard.h"
 #include "SetupScanSidebarStep.h"
+#include "SetupScreenLayout.h"
 #include "SetupState.h"
 #include "SetupSymbolView.h"
 #include "SetupSystemColors.h"
 #include "SetupText.h"
-#include "SetupWelcomeTitleBar.h"
 #include "SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -30,17 +29,7 @@ qreal tintOpacity() {
     return Appearance::isDark() ? 0.18 : 0.12;
 }
 
-SetupText* text(const QString& value, qreal points, QFont::Weight weight, std::function<QColor()> tint,
-                QWidget* parent) {
-    return new SetupText(value, Fonts::system(points, weight), std::move(tint), parent);
-}
-
-QWidget* hairline(QWidget* parent) {
-    auto* line = new SetupSurface(parent);
-    line->setFill(color(&SetupPalette::borderColor));
-    line->setFixedWidth(1);
-    return line;
-}
+using SetupScreenLayout::text;
 
 // The green success mark: a faint disc, its outline and a check mark.
 class SuccessMark : public QWidget {
@@ -74,17 +63,7 @@ SetupReadyView::SetupReadyView(SetupState* state, std::function<void()> openDash
     : SetupBackground(color(&SetupPalette::backgroundColor), parent), m_state(state),
       m_openDashboard(std::move(openDashboard)), m_buttonActivated(std::move(buttonActivated)) {
     setObjectName(QStringLiteral("setupReadyView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new SetupWelcomeTitleBar(QStringLiteral("KOLVANE Project Backup"),
-                                               color(&SetupPalette::primaryTextColor), this));
-    auto* body = new QHBoxLayout;
-    body->setSpacing(0);
-    body->addWidget(makeSidebar());
-    body->addWidget(hairline(this));
-    body->addWidget(makeContent(), 1);
-    layout->addLayout(body, 1);
+    SetupScreenLayout::assemble(this, Screen::ready, makeSidebar(), makeContent());
 
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
@@ -98,32 +77,14 @@ SetupReadyView::SetupReadyView(SetupState* state, std::function<void()> openDash
 }
 
 QWidget* SetupReadyView::makeSidebar() {
-    auto* sidebar = new SetupBackground(color(&SetupPalette::sidebarColor), this);
-    sidebar->setObjectName(QStringLiteral("setupReadySidebar"));
-    sidebar->setFixedWidth(195);
-    auto* layout = new QVBoxLayout(sidebar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* heading = text(QStringLiteral("Quick Setup"), 16, QFont::Medium,
-                         color(&SetupPalette::primaryTextColor), sidebar);
-    heading->setContentsMargins(26, 24, 26, 20);
-    layout->addWidget(heading);
-    auto* steps = new QVBoxLayout;
-    steps->setSpacing(8);
-    steps->setContentsMargins(8 - SetupScanSidebarStep::barInset, 0, 8, 0);
+    SetupBackground* sidebar =
+        SetupScreenLayout::sidebar(Screen::ready, QStringLiteral("setupReadySidebar"), this);
     using State = SetupScanSidebarStep::State;
-    const QColor red = SetupPalette::current(Screen::ready).redAccent;
-    steps->addWidget(new SetupScanSidebarStep(1, QStringLiteral("Welcome"), State::complete, red, sidebar));
-    steps->addWidget(new SetupScanSidebarStep(2, QStringLiteral("Preparing"), State::complete, red, sidebar));
-    steps->addWidget(new SetupScanSidebarStep(3, QStringLiteral("Ready"), State::active, red, sidebar));
-    layout->addLayout(steps);
-    layout->addStretch(1);
-    auto* card = new SetupProductCard(Screen::ready, sidebar);
-    card->setObjectName(QStringLiteral("setupProductCard"));
-    auto* cardRow = new QHBoxLayout;
-    cardRow->setContentsMargins(14, 0, 14, 16);
-    cardRow->addWidget(card);
-    layout->addLayout(cardRow);
+    SetupScreenLayout::addSteps(sidebar, Screen::ready,
+                                {{QStringLiteral("Welcome"), State::complete},
+                                 {QStringLiteral("Preparing"), State::complete},
+                                 {QStringLiteral("Ready"), State::active}});
+    SetupScreenLayout::addProductCard(sidebar, Screen::ready);
     return sidebar;
 }
 

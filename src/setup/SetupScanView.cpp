@@ -5,11 +5,10 @@
 #include "SetupPalette.h"
 #include "SetupProductCard.h"
 #include "SetupScanRow.h"
-#include "SetupScanSidebarStep.h"
+#include "SetupScreenLayout.h"
 #include "SetupState.h"
 #include "SetupSystemColors.h"
 #include "SetupText.h"
-#include "SetupWelcomeTitleBar.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -24,26 +23,15 @@ std::function<QColor()> color(QColor SetupPalette::*member) {
     return SetupPalette::role(Screen::scan, member);
 }
 
-SetupText* text(const QString& value, qreal points, QFont::Weight weight, std::function<QColor()> tint,
-                QWidget* parent) {
-    return new SetupText(value, Fonts::system(points, weight), std::move(tint), parent);
-}
+using SetupScreenLayout::text;
 
 SetupText* wrapped(const QString& value, qreal points, QFont::Weight weight, std::function<QColor()> tint,
                    QWidget* parent) {
-    SetupText* label = text(value, points, weight, std::move(tint), parent);
-    label->setWordWrap(true);
-    return label;
+    return SetupScreenLayout::wrappedText(value, points, weight, std::move(tint), parent);
 }
 
 QWidget* hairline(Qt::Orientation orientation, QWidget* parent) {
-    auto* line = new SetupSurface(parent);
-    line->setFill(color(&SetupPalette::borderColor));
-    if (orientation == Qt::Vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    return line;
+    return SetupScreenLayout::hairline(Screen::scan, orientation, parent);
 }
 
 SetupSurface* card(QWidget* parent) {
@@ -59,15 +47,6 @@ SetupSurface* card(QWidget* parent) {
 SetupScanView::SetupScanView(SetupState* state, QWidget* parent)
     : SetupBackground(color(&SetupPalette::backgroundColor), parent), m_state(state) {
     setObjectName(QStringLiteral("setupScanView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new SetupWelcomeTitleBar(QStringLiteral("KOLVANE Project Backup"),
-                                               color(&SetupPalette::primaryTextColor), this));
-    auto* body = new QHBoxLayout;
-    body->setSpacing(0);
-    body->addWidget(makeSidebar());
-    body->addWidget(hairline(Qt::Vertical, this));
     // A long recovery text scrolls instead of growing the window.
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -76,8 +55,7 @@ SetupScanView::SetupScanView(SetupState* state, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(makeContent());
     scroll->widget()->setAutoFillBackground(false);
-    body->addWidget(scroll, 1);
-    layout->addLayout(body, 1);
+    SetupScreenLayout::assemble(this, Screen::scan, makeSidebar(), scroll);
 
     connect(state, &SetupState::checksChanged, this, &SetupScanView::refreshRows);
     for (auto signal : {&SetupState::scanStatusTextChanged, &SetupState::didScanFailChanged,
@@ -89,38 +67,18 @@ SetupScanView::SetupScanView(SetupState* state, QWidget* parent)
 }
 
 QWidget* SetupScanView::makeSidebar() {
-    auto* sidebar = new SetupBackground(color(&SetupPalette::sidebarColor), this);
-    sidebar->setObjectName(QStringLiteral("setupScanSidebar"));
-    sidebar->setFixedWidth(195);
-    auto* layout = new QVBoxLayout(sidebar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* heading = text(QStringLiteral("Quick Setup"), 16, QFont::Medium,
-                         color(&SetupPalette::primaryTextColor), sidebar);
-    heading->setContentsMargins(26, 24, 26, 20);
-    layout->addWidget(heading);
-
-    auto* steps = new QVBoxLayout;
-    steps->setSpacing(8);
-    steps->setContentsMargins(8 - SetupScanSidebarStep::barInset, 0, 8, 0);
+    SetupBackground* sidebar =
+        SetupScreenLayout::sidebar(Screen::scan, QStringLiteral("setupScanSidebar"), this);
     using State = SetupScanSidebarStep::State;
-    const QColor red = SetupPalette::current(Screen::scan).redAccent;
-    const QList<std::pair<const char*, State>> list{
-        {"Welcome", State::complete},  {"Preparing", State::active}, {"Backup Location", State::upcoming},
-        {"Schedule", State::upcoming}, {"Summary", State::upcoming}, {"Finish", State::upcoming}};
-    int number = 1;
-    for (const auto& [title, stepState] : list)
-        steps->addWidget(
-            new SetupScanSidebarStep(number++, QString::fromUtf8(title), stepState, red, sidebar));
-    layout->addLayout(steps);
-    layout->addStretch(1);
-
-    m_card = new SetupProductCard(Screen::scan, sidebar);
-    m_card->setObjectName(QStringLiteral("setupProductCard"));
-    auto* cardRow = new QHBoxLayout;
-    cardRow->setContentsMargins(14, 0, 14, 16);
-    cardRow->addWidget(m_card);
-    layout->addLayout(cardRow);
+    // A fixed list: it does not follow the scan's progress.
+    SetupScreenLayout::addSteps(sidebar, Screen::scan,
+                                {{QStringLiteral("Welcome"), State::complete},
+                                 {QStringLiteral("Preparing"), State::active},
+                                 {QStringLiteral("Backup Location"), State::upcoming},
+                                 {QStringLiteral("Schedule"), State::upcoming},
+                                 {QStringLiteral("Summary"), State::upcoming},
+                                 {QStringLiteral("Finish"), State::upcoming}});
+    m_card = SetupScreenLayout::addProductCard(sidebar, Screen::scan);
     return sidebar;
 }
 

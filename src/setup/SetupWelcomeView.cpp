@@ -5,12 +5,11 @@
 #include "MakerLogoView.h"
 #include "SetupButton.h"
 #include "SetupPalette.h"
-#include "SetupProductCard.h"
+#include "SetupScreenLayout.h"
 #include "SetupSidebarItem.h"
 #include "SetupSymbolView.h"
 #include "SetupSystemColors.h"
 #include "SetupText.h"
-#include "SetupWelcomeTitleBar.h"
 
 #include <QHBoxLayout>
 #include <QShortcut>
@@ -26,22 +25,13 @@ std::function<QColor()> color(QColor SetupPalette::*member) {
 
 SetupText* text(const QString& value, qreal points, QFont::Weight weight, std::function<QColor()> tint,
                 QWidget* parent, qreal lineSpacing = 0) {
-    auto* label = new SetupText(value, Fonts::system(points, weight), std::move(tint), parent);
-    if (lineSpacing > 0) {
-        label->setWordWrap(true);
-        label->setLineSpacing(lineSpacing);
-    }
-    return label;
+    if (lineSpacing > 0)
+        return SetupScreenLayout::wrappedText(value, points, weight, std::move(tint), parent, lineSpacing);
+    return SetupScreenLayout::text(value, points, weight, std::move(tint), parent);
 }
 
-QWidget* hairline(std::function<QColor()> tint, Qt::Orientation orientation, QWidget* parent) {
-    auto* line = new SetupSurface(parent);
-    line->setFill(std::move(tint));
-    if (orientation == Qt::Vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    return line;
+QWidget* hairline(Qt::Orientation orientation, QWidget* parent) {
+    return SetupScreenLayout::hairline(Screen::welcome, orientation, parent);
 }
 
 QWidget* makerLogo(QWidget* parent) {
@@ -110,15 +100,7 @@ SetupWelcomeView::SetupWelcomeView(std::function<void()> startQuickSetup, QWidge
     : SetupBackground(color(&SetupPalette::backgroundColor), parent),
       m_startQuickSetup(std::move(startQuickSetup)) {
     setObjectName(QStringLiteral("setupWelcomeView"));
-    auto* layout = column(this, 0);
-    layout->addWidget(new SetupWelcomeTitleBar(QStringLiteral("KOLVANE Project Backup"),
-                                               color(&SetupPalette::primaryTextColor), this));
-    auto* body = new QHBoxLayout;
-    body->setSpacing(0);
-    body->addWidget(makeSidebar());
-    body->addWidget(hairline(color(&SetupPalette::borderColor), Qt::Vertical, this));
-    body->addWidget(makeContent(), 1);
-    layout->addLayout(body, 1);
+    SetupScreenLayout::assemble(this, Screen::welcome, makeSidebar(), makeContent());
 
     // Return is the screen's default action.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
@@ -129,10 +111,9 @@ SetupWelcomeView::SetupWelcomeView(std::function<void()> startQuickSetup, QWidge
 }
 
 QWidget* SetupWelcomeView::makeSidebar() {
-    auto* sidebar = new SetupBackground(color(&SetupPalette::sidebarColor), this);
-    sidebar->setObjectName(QStringLiteral("setupWelcomeSidebar"));
-    sidebar->setFixedWidth(195);
-    auto* layout = column(sidebar, 0);
+    SetupBackground* sidebar =
+        SetupScreenLayout::sidebar(Screen::welcome, QStringLiteral("setupWelcomeSidebar"), this);
+    QVBoxLayout* layout = SetupScreenLayout::sidebarLayout(sidebar);
     layout->addSpacing(18);
     layout->addWidget(makerLogo(sidebar), 0, Qt::AlignHCenter);
     layout->addSpacing(18);
@@ -155,13 +136,7 @@ QWidget* SetupWelcomeView::makeSidebar() {
                                                 title == QLatin1String("Quick Setup"), red, sidebar));
     }
     layout->addLayout(entries);
-    layout->addStretch(1);
-    auto* card = new SetupProductCard(Screen::welcome, sidebar);
-    card->setObjectName(QStringLiteral("setupProductCard"));
-    auto* cardRow = new QHBoxLayout;
-    cardRow->setContentsMargins(14, 0, 14, 16);
-    cardRow->addWidget(card);
-    layout->addLayout(cardRow);
+    SetupScreenLayout::addProductCard(sidebar, Screen::welcome);
     return sidebar;
 }
 
@@ -260,7 +235,7 @@ QWidget* SetupWelcomeView::makeInfoPanel() {
 
     const auto divider = [&] {
         layout->addSpacing(24);
-        layout->addWidget(hairline(color(&SetupPalette::borderColor), Qt::Horizontal, panel));
+        layout->addWidget(hairline(Qt::Horizontal, panel));
         layout->addSpacing(24);
     };
     divider();
