@@ -14,7 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,11 +64,7 @@ SetupReadyView::SetupReadyView(SetupState* state, std::function<void()> openDash
     setObjectName(QStringLiteral("setupReadyView"));
     SetupScreenLayout::assemble(this, Screen::ready, makeSidebar(), makeContent());
 
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &SetupReadyView::activatePrimary);
-    }
+    SetupScreenLayout::setDefaultAction(this, [this] { activatePrimary(); });
     for (auto signal : {&SetupState::readyProjectLibraryCountChanged, &SetupState::readyBackupLocationChanged,
                         &SetupState::isShowingSettingsPlaceholderChanged})
         connect(state, signal, this, &SetupReadyView::refresh);

@@ -7,6 +7,7 @@
 #include "SetupWelcomeTitleBar.h"
 
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace SetupScreenLayout {
@@ -80,6 +81,14 @@ SetupText* wrappedText(const QString& value, qreal points, QFont::Weight weight,
     label->setWordWrap(true);
     label->setLineSpacing(lineSpacing);
     return label;
+}
+
+void setDefaultAction(QWidget* screen, std::function<void()> action) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, screen);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, screen, action);
+    }
 }
 
 QWidget* hairline(SetupPalette::Screen palette, Qt::Orientation orientation, QWidget* parent) {

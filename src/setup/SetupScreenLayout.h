@@ -39,6 +39,9 @@ SetupText* text(const QString& value, qreal points, QFont::Weight weight, std::f
                 QWidget* parent);
 SetupText* wrappedText(const QString& value, qreal points, QFont::Weight weight,
                        std::function<QColor()> color, QWidget* parent, qreal lineSpacing = 0);
+// Return (and Enter) run `action` while `screen` is shown in the active window, as the
+// window's default action.
+void setDefaultAction(QWidget* screen, std::function<void()> action);
 // A 1-point line in the palette's border colour.
 QWidget* hairline(SetupPalette::Screen palette, Qt::Orientation orientation, QWidget* parent);
 

@@ -12,7 +12,6 @@
 #include "SetupText.h"
 
 #include <QHBoxLayout>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,12 +101,7 @@ SetupWelcomeView::SetupWelcomeView(std::function<void()> startQuickSetup, QWidge
     setObjectName(QStringLiteral("setupWelcomeView"));
     SetupScreenLayout::assemble(this, Screen::welcome, makeSidebar(), makeContent());
 
-    // Return is the screen's default action.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, m_startButton, &QAbstractButton::click);
-    }
+    SetupScreenLayout::setDefaultAction(this, [this] { m_startButton->click(); });
 }
 
 QWidget* SetupWelcomeView::makeSidebar() {
