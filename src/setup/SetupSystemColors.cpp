@@ -1,35 +1,28 @@
 #include "SetupSystemColors.h"
 
-#include "Appearance.h"
+#include "SystemColors.h"
 
-namespace {
-
-QColor pick(QColor light, QColor dark) {
-    return Appearance::isDark() ? dark : light;
-}
-
-} // namespace
-
+// The kit's named colours, resolved for the current scheme at the moment they are drawn.
 namespace SetupSystemColors {
 
 QColor green() {
-    return pick(QColor(52, 199, 89), QColor(48, 209, 88));
+    return SystemColors::green().resolved();
 }
 
 QColor red() {
-    return pick(QColor(255, 59, 48), QColor(255, 69, 58));
+    return SystemColors::red().resolved();
 }
 
 QColor blue() {
-    return pick(QColor(0, 122, 255), QColor(10, 132, 255));
+    return SystemColors::blue().resolved();
 }
 
 QColor orange() {
-    return pick(QColor(255, 149, 0), QColor(255, 159, 10));
+    return SystemColors::orange().resolved();
 }
 
 QColor gray() {
-    return QColor(142, 142, 147);
+    return SystemColors::gray().resolved();
 }
 
 QColor withOpacity(QColor color, qreal opacity) {

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-// The desktop's named colours as the wizard uses them, in the current colour scheme.
+// The named system colours as the wizard draws them: read for the current scheme on each call.
 namespace SetupSystemColors {
 
 QColor green();

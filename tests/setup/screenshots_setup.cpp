@@ -11,25 +11,7 @@
 #include <QTest>
 #include <QThreadPool>
 
-#if __has_include("Screenshots.h")
 #include "Screenshots.h"
-#else
-namespace Screenshots {
-bool render(QWidget* widget, const QString& directory, const QString& name) {
-    widget->show();
-    bool written = true;
-    for (const bool dark : {false, true}) {
-        Appearance::setOverride(dark ? Appearance::Override::Dark : Appearance::Override::Light);
-        widget->update();
-        QCoreApplication::processEvents();
-        written &=
-            widget->grab().save(directory + QLatin1Char('/') + name + (dark ? "-dark.png" : "-light.png"));
-    }
-    Appearance::setOverride(Appearance::Override::None);
-    return written;
-}
-} // namespace Screenshots
-#endif
 
 namespace {
 

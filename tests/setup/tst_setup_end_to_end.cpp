@@ -41,7 +41,9 @@ private slots:
                                  {"postgres_password", m_cluster->password()},
                                  {"custom_key", "kept"}};
         QVERIFY(TestFiles::writeJson(config, before));
-        QVERIFY(QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner));
+        // Readable by others before; the save leaves it owner-only (it holds the password).
+        QVERIFY(QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                  QFile::ReadOther));
         const QString log = env.sharedDir() + "/logs/setup-detection.log";
 
         UserDefaults defaults(env.settingsFile());
