@@ -41,6 +41,29 @@ SetupButton::SetupButton(Look look, const QString& text, QWidget* parent)
         setFixedSize(22, 22);
     else
         setFixedHeight(m.height);
+    if (look == Look::readyPrimary) {
+        m_pressAnimation.setDuration(pressAnimationMilliseconds);
+        m_pressAnimation.setEasingCurve(QEasingCurve::OutQuad);
+        connect(&m_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_pressProgress = value.toReal();
+            update();
+        });
+        connect(this, &QAbstractButton::pressed, this, &SetupButton::animatePress);
+        connect(this, &QAbstractButton::released, this, &SetupButton::animatePress);
+    }
+}
+
+void SetupButton::animatePress() {
+    const qreal target = isDown() || m_forcedPressed ? 1.0 : 0.0;
+    m_pressAnimation.stop();
+    if (Appearance::reduceMotion() || !isVisible()) {
+        m_pressProgress = target;
+        update();
+        return;
+    }
+    m_pressAnimation.setStartValue(m_pressProgress);
+    m_pressAnimation.setEndValue(target);
+    m_pressAnimation.start();
 }
 
 void SetupButton::setTint(ColorFn tint) {
@@ -52,6 +75,8 @@ void SetupButton::setForcedPressed(bool on) {
     m_forcedPressed = on;
     // A forced press also stops the mouse from pressing it again.
     setAttribute(Qt::WA_TransparentForMouseEvents, on);
+    if (m_look == Look::readyPrimary)
+        animatePress();
     update();
 }
 
@@ -117,7 +142,7 @@ void SetupButton::paintBackground(QPainter& painter, const QRectF& box, bool pre
         break;
     }
     case Look::readyPrimary: {
-        const qreal opacity = pressed ? 0.84 : 1.0;
+        const qreal opacity = 1.0 - 0.16 * m_pressProgress;
         QLinearGradient gradient(box.topLeft(), box.bottomLeft());
         gradient.setColorAt(0, QColor::fromRgbF(0.20f, 0.72f, 0.28f, opacity));
         gradient.setColorAt(1, QColor::fromRgbF(0.12f, 0.52f, 0.20f, opacity));
@@ -147,10 +172,11 @@ void SetupButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool pressed = isDown() || m_forcedPressed;
     QRectF box = rect();
-    if (m_look == Look::readyPrimary && pressed) {
+    if (m_look == Look::readyPrimary && m_pressProgress > 0) {
+        const qreal scale = 1.0 - 0.015 * m_pressProgress;
         const QPointF centre = box.center();
         painter.translate(centre);
-        painter.scale(0.985, 0.985);
+        painter.scale(scale, scale);
         painter.translate(-centre);
     }
     paintBackground(painter, box, pressed);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QVariantAnimation>
 
 #include <functional>
 
@@ -22,9 +23,14 @@ public:
 
     SetupButton(Look look, const QString& text, QWidget* parent = nullptr);
 
+    // How long the primary button takes into or out of its pressed look.
+    static constexpr int pressAnimationMilliseconds = 200;
+
     void setTint(ColorFn tint);
     void setForcedPressed(bool on);
     bool isForcedPressed() const { return m_forcedPressed; }
+    // 0 released, 1 pressed; in between while the primary button eases into its pressed look.
+    qreal pressProgress() const { return m_pressProgress; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -44,8 +50,12 @@ private:
     Metrics metrics() const;
     QColor labelColor() const;
     void paintBackground(QPainter& painter, const QRectF& box, bool pressed) const;
+    // The primary button eases into and out of its pressed look.
+    void animatePress();
 
     Look m_look;
     ColorFn m_tint;
     bool m_forcedPressed = false;
+    qreal m_pressProgress = 0; // 0 released, 1 pressed
+    QVariantAnimation m_pressAnimation;
 };

@@ -1,24 +1,14 @@
 #include "SetupSurface.h"
 
+#include "RoundedPanel.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 SetupSurface::SetupSurface(QWidget* parent) : QWidget(parent) {}
 
 void SetupSurface::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_fill) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        painter.fillPath(path, m_fill());
-    }
-    if (m_border) {
-        painter.setPen(QPen(m_border(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box, m_radius, m_radius);
-    }
+    paintRoundedBox(this, m_fill ? m_fill() : QColor(), m_border ? m_border() : QColor(), 1, m_radius);
 }
 
 void SetupSurface::drawShadow(QPainter& painter, const QRectF& rect, qreal radius, const Shadow& shadow) {

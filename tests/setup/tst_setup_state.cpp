@@ -262,11 +262,13 @@ private slots:
                      answers.value("Project Libraries").value("summaryValue", "0"));
 
         state->showDetails();
-        state->runChecks(); // "Run Scan Again" clears the failure and both panels
+        Bridge::hold("Project Server"); // the new scan waits in its first check
+        state->runChecks();             // "Run Scan Again" clears the failure and both panels
         QVERIFY(!state->didScanFail());
         QVERIFY(!state->isShowingDetails());
         QVERIFY(state->isScanning());
         QCOMPARE(state->recoveryDetail(), QString());
+        Bridge::release();
         QVERIFY(waitForEnd(*state));
     }
 

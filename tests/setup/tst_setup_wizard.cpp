@@ -264,6 +264,7 @@ private slots:
         QTest::keyClick(m_view.get(), Qt::Key_Return);
         QCOMPARE(m_opened, 1);
         QVERIFY(primary->isForcedPressed());
+        QVERIFY(QTest::qWaitFor([&] { return primary->pressProgress() == 1.0; }, 2000)); // stays pressed
         QVERIFY(ready->isOpeningDashboard());
         QCOMPARE(m_activations, 2); // the mouse no longer reaches the pressed button; Return does
         QVERIFY(m_state->isShowingReady());
