@@ -4,6 +4,7 @@
 #include "Fonts.h"
 #include "SetupButton.h"
 #include "SetupPalette.h"
+#include "SetupScreenLayout.h"
 #include "SetupSurface.h"
 #include "SetupText.h"
 
@@ -11,6 +12,8 @@
 #include <QPainter>
 
 namespace {
+
+using SetupScreenLayout::localized;
 
 std::function<QColor()> text(qreal opacity) {
     return [opacity] {
@@ -32,16 +35,15 @@ SetupDeveloperFlowControls::SetupDeveloperFlowControls(std::function<void()> goB
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(shadowMargin + 10, shadowMargin, shadowMargin + 10, shadowMargin);
     row->setSpacing(8);
-    auto* dev = new SetupText(QStringLiteral("Dev"), Fonts::system(10, QFont::Bold), text(0.62), this);
+    auto* dev = new SetupText(localized("Dev"), Fonts::system(10, QFont::Bold), text(0.62), this);
     row->addWidget(dev);
     auto* divider = new SetupSurface(this);
     divider->setFill(text(0.16));
     divider->setFixedSize(1, 16);
     row->addWidget(divider);
-    m_back =
-        new SetupButton(SetupButton::Look::developerBack, QStringLiteral("Previous first-run screen"), this);
+    m_back = new SetupButton(SetupButton::Look::developerBack, localized("Previous first-run screen"), this);
     m_back->setObjectName(QStringLiteral("setupDeveloperBackButton"));
-    m_back->setToolTip(QStringLiteral("Previous first-run screen"));
+    m_back->setToolTip(localized("Previous first-run screen"));
     connect(m_back, &QAbstractButton::clicked, this, [goBack] { goBack(); });
     row->addWidget(m_back);
     m_screen = new SetupText(QString(), Fonts::system(11, QFont::DemiBold), text(0.82), this);
@@ -49,9 +51,9 @@ SetupDeveloperFlowControls::SetupDeveloperFlowControls(std::function<void()> goB
     m_screen->setFixedWidth(42);
     m_screen->setAlignment(Qt::AlignCenter);
     row->addWidget(m_screen);
-    m_next = new SetupButton(SetupButton::Look::developerNext, QStringLiteral("Next"), this);
+    m_next = new SetupButton(SetupButton::Look::developerNext, localized("Next"), this);
     m_next->setObjectName(QStringLiteral("setupDeveloperNextButton"));
-    m_next->setToolTip(QStringLiteral("Next first-run screen"));
+    m_next->setToolTip(localized("Next first-run screen"));
     connect(m_next, &QAbstractButton::clicked, this, [goForward] { goForward(); });
     row->addWidget(m_next);
     setFixedHeight(32 + 2 * shadowMargin);

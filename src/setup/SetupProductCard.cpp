@@ -1,9 +1,12 @@
 #include "SetupProductCard.h"
 
 #include "Fonts.h"
+#include "SetupScreenLayout.h"
 #include "SetupSystemColors.h"
 
 #include <QPainter>
+
+using SetupScreenLayout::localized;
 
 SetupProductCard::SetupProductCard(SetupPalette::Screen screen, QWidget* parent)
     : QWidget(parent), m_screen(screen) {
@@ -14,13 +17,13 @@ SetupProductCard::SetupProductCard(SetupPalette::Screen screen, QWidget* parent)
 
 void SetupProductCard::setNeedsAttention(bool on) {
     m_needsAttention = on;
-    setAccessibleName(QStringLiteral("KOLVANE Project Backup"));
+    setAccessibleName(localized("KOLVANE Project Backup"));
     setAccessibleDescription(QStringLiteral("v1.0.0, ") + statusText());
     update();
 }
 
 QString SetupProductCard::statusText() const {
-    return m_needsAttention ? QStringLiteral("Needs Attention") : QStringLiteral("Ready");
+    return m_needsAttention ? localized("Needs Attention") : localized("Ready");
 }
 
 void SetupProductCard::paintEvent(QPaintEvent*) {
@@ -35,7 +38,7 @@ void SetupProductCard::paintEvent(QPaintEvent*) {
     qreal y = 14;
     painter.setFont(Fonts::system(12, QFont::DemiBold));
     painter.setPen(palette.primaryTextColor);
-    const QString name = QStringLiteral("KOLVANE Project Backup");
+    const QString name = localized("KOLVANE Project Backup");
     painter.drawText(QRectF(left, y, width() - 28, 15), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(name, Qt::ElideRight, width() - 28));
     y += 15 + 7;

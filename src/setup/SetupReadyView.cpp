@@ -18,6 +18,8 @@
 
 namespace {
 
+using SetupScreenLayout::localized;
+
 using Screen = SetupPalette::Screen;
 
 std::function<QColor()> color(QColor SetupPalette::*member) {
@@ -35,7 +37,7 @@ class SuccessMark : public QWidget {
 public:
     explicit SuccessMark(QWidget* parent) : QWidget(parent) {
         setFixedSize(86, 86);
-        setAccessibleName(QStringLiteral("Setup complete"));
+        setAccessibleName(localized("Setup complete"));
     }
 
 protected:
@@ -76,9 +78,9 @@ QWidget* SetupReadyView::makeSidebar() {
         SetupScreenLayout::sidebar(Screen::ready, QStringLiteral("setupReadySidebar"), this);
     using State = SetupScanSidebarStep::State;
     SetupScreenLayout::addSteps(sidebar, Screen::ready,
-                                {{QStringLiteral("Welcome"), State::complete},
-                                 {QStringLiteral("Preparing"), State::complete},
-                                 {QStringLiteral("Ready"), State::active}});
+                                {{localized("Welcome"), State::complete},
+                                 {localized("Preparing"), State::complete},
+                                 {localized("Ready"), State::active}});
     SetupScreenLayout::addProductCard(sidebar, Screen::ready);
     return sidebar;
 }
@@ -96,10 +98,10 @@ QWidget* SetupReadyView::makeContent() {
     headline->addWidget(new SuccessMark(content), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
-    titles->addWidget(text(QStringLiteral("You're Ready"), 28, QFont::Bold, primary, content));
-    titles->addWidget(text(QStringLiteral("Your Project Libraries are now protected."), 15, QFont::DemiBold,
-                           primary, content));
-    titles->addWidget(text(QStringLiteral("Automatic backups will start today at 02:00."), 14, QFont::Normal,
+    titles->addWidget(text(localized("You're Ready"), 28, QFont::Bold, primary, content));
+    titles->addWidget(
+        text(localized("Your Project Libraries are now protected."), 15, QFont::DemiBold, primary, content));
+    titles->addWidget(text(localized("Automatic backups will start today at 02:00."), 14, QFont::Normal,
                            secondary, content));
     headline->addLayout(titles);
     headline->addStretch(1);
@@ -116,17 +118,16 @@ QWidget* SetupReadyView::makeContent() {
     m_backupLocation = value(QString(), "setupReadyBackupLocation");
     auto* cards = new QHBoxLayout;
     cards->setSpacing(14);
-    cards->addWidget(makeSummaryCard(QStringLiteral("Project Libraries"), m_libraryCount,
-                                     QStringLiteral("Protected"), QStringLiteral("folder.fill"),
-                                     &SetupSystemColors::green, content),
+    cards->addWidget(makeSummaryCard(localized("Project Libraries"), m_libraryCount, localized("Protected"),
+                                     QStringLiteral("folder.fill"), &SetupSystemColors::green, content),
                      1);
-    cards->addWidget(makeSummaryCard(QStringLiteral("Backup Schedule"),
-                                     value(QStringLiteral("Daily at 02:00"), ""), QStringLiteral("Automatic"),
-                                     QStringLiteral("clock.fill"), &SetupSystemColors::blue, content),
+    cards->addWidget(makeSummaryCard(localized("Backup Schedule"), value(localized("Daily at 02:00"), ""),
+                                     localized("Automatic"), QStringLiteral("clock.fill"),
+                                     &SetupSystemColors::blue, content),
                      1);
-    cards->addWidget(makeSummaryCard(QStringLiteral("Backup Location"), m_backupLocation,
-                                     QStringLiteral("Ready"), QStringLiteral("externaldrive.fill"),
-                                     &SetupSystemColors::green, content),
+    cards->addWidget(makeSummaryCard(localized("Backup Location"), m_backupLocation, localized("Ready"),
+                                     QStringLiteral("externaldrive.fill"), &SetupSystemColors::green,
+                                     content),
                      1);
     layout->addLayout(cards);
     layout->addSpacing(20);
@@ -146,26 +147,24 @@ QWidget* SetupReadyView::makeContent() {
     bannerLayout->addWidget(new SetupSymbolView(QStringLiteral("info.circle.fill"), 18,
                                                 color(&SetupPalette::blueAccent), QSize(21, 21), banner),
                             0, Qt::AlignTop);
-    auto* bannerText =
-        text(QStringLiteral("Your first automatic backup will run today at 02:00.\nYou can change "
-                            "every setting later in Preferences."),
-             13, QFont::Normal, primary, banner);
+    auto* bannerText = text(localized("Your first automatic backup will run today at 02:00.\nYou can change "
+                                      "every setting later in Preferences."),
+                            13, QFont::Normal, primary, banner);
     bannerText->setWordWrap(true);
     bannerText->setLineSpacing(4);
     bannerLayout->addWidget(bannerText, 1);
     layout->addWidget(banner);
     layout->addStretch(1);
 
-    m_placeholder = text(QStringLiteral("Settings review will be available from Preferences."), 12,
-                         QFont::Normal, secondary, content);
+    m_placeholder = text(localized("Settings review will be available from Preferences."), 12, QFont::Normal,
+                         secondary, content);
     m_placeholder->setObjectName(QStringLiteral("setupSettingsPlaceholder"));
     m_placeholder->setContentsMargins(0, 0, 0, 12);
     layout->addWidget(m_placeholder);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto* review =
-        new SetupButton(SetupButton::Look::readySecondary, QStringLiteral("Review Settings"), content);
+    auto* review = new SetupButton(SetupButton::Look::readySecondary, localized("Review Settings"), content);
     review->setObjectName(QStringLiteral("setupReviewSettingsButton"));
     connect(review, &QAbstractButton::clicked, this, [this] {
         if (m_state)
@@ -173,8 +172,8 @@ QWidget* SetupReadyView::makeContent() {
     });
     buttons->addWidget(review);
     buttons->addStretch(1);
-    m_primaryButton = new SetupButton(SetupButton::Look::readyPrimary,
-                                      QStringLiteral("Start Protecting My Projects"), content);
+    m_primaryButton =
+        new SetupButton(SetupButton::Look::readyPrimary, localized("Start Protecting My Projects"), content);
     m_primaryButton->setObjectName(QStringLiteral("setupStartProtectingButton"));
     connect(m_primaryButton, &QAbstractButton::clicked, this, &SetupReadyView::activatePrimary);
     buttons->addWidget(m_primaryButton);

@@ -17,6 +17,8 @@
 
 namespace {
 
+using SetupScreenLayout::localized;
+
 using Screen = SetupPalette::Screen;
 
 std::function<QColor()> color(QColor SetupPalette::*member) {
@@ -72,12 +74,12 @@ QWidget* SetupScanView::makeSidebar() {
     using State = SetupScanSidebarStep::State;
     // A fixed list: it does not follow the scan's progress.
     SetupScreenLayout::addSteps(sidebar, Screen::scan,
-                                {{QStringLiteral("Welcome"), State::complete},
-                                 {QStringLiteral("Preparing"), State::active},
-                                 {QStringLiteral("Backup Location"), State::upcoming},
-                                 {QStringLiteral("Schedule"), State::upcoming},
-                                 {QStringLiteral("Summary"), State::upcoming},
-                                 {QStringLiteral("Finish"), State::upcoming}});
+                                {{localized("Welcome"), State::complete},
+                                 {localized("Preparing"), State::active},
+                                 {localized("Backup Location"), State::upcoming},
+                                 {localized("Schedule"), State::upcoming},
+                                 {localized("Summary"), State::upcoming},
+                                 {localized("Finish"), State::upcoming}});
     m_card = SetupScreenLayout::addProductCard(sidebar, Screen::scan);
     return sidebar;
 }
@@ -91,14 +93,14 @@ QWidget* SetupScanView::makeContent() {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(10);
-    titles->addWidget(text(QStringLiteral("Preparing Your System"), 24, QFont::Bold,
+    titles->addWidget(text(localized("Preparing Your System"), 24, QFont::Bold,
                            color(&SetupPalette::primaryTextColor), content));
     m_statusLine = text(QString(), 14, QFont::Normal, color(&SetupPalette::secondaryTextColor), content);
     m_statusLine->setObjectName(QStringLiteral("setupScanStatusText"));
     m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     titles->addWidget(m_statusLine);
     header->addLayout(titles, 1);
-    auto* cancel = new SetupButton(SetupButton::Look::scanSecondary, QStringLiteral("Cancel Setup"), content);
+    auto* cancel = new SetupButton(SetupButton::Look::scanSecondary, localized("Cancel Setup"), content);
     cancel->setObjectName(QStringLiteral("setupCancelSetupButton"));
     connect(cancel, &QAbstractButton::clicked, this, [this] {
         if (m_state)
@@ -115,8 +117,8 @@ QWidget* SetupScanView::makeContent() {
     m_rowsLayout->setSpacing(0);
     layout->addWidget(m_rowsCard);
 
-    m_hint = text(QStringLiteral("This may take a few moments. Please keep this window open."), 12,
-                  QFont::Normal, color(&SetupPalette::secondaryTextColor), content);
+    m_hint = text(localized("This may take a few moments. Please keep this window open."), 12, QFont::Normal,
+                  color(&SetupPalette::secondaryTextColor), content);
     m_hint->setObjectName(QStringLiteral("setupScanHint"));
     m_hint->setContentsMargins(0, 18, 0, 0);
     layout->addWidget(m_hint);
@@ -137,12 +139,11 @@ QWidget* SetupScanView::makeRecoveryPanel(QWidget* parent) {
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(14);
     layout->addWidget(
-        text(QStringLiteral("Almost done."), 14, QFont::Bold, color(&SetupPalette::primaryTextColor), panel));
-    layout->addWidget(
-        wrapped(QStringLiteral("We couldn't complete one check automatically.\n\nChoose one of the "
-                               "options below and we'll continue from there.\n\nNo changes have "
-                               "been made."),
-                12, QFont::Normal, color(&SetupPalette::secondaryTextColor), panel));
+        text(localized("Almost done."), 14, QFont::Bold, color(&SetupPalette::primaryTextColor), panel));
+    layout->addWidget(wrapped(localized("We couldn't complete one check automatically.\n\nChoose one of the "
+                                        "options below and we'll continue from there.\n\nNo changes have "
+                                        "been made."),
+                              12, QFont::Normal, color(&SetupPalette::secondaryTextColor), panel));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -157,18 +158,18 @@ QWidget* SetupScanView::makeRecoveryPanel(QWidget* parent) {
         });
         buttons->addWidget(button);
     };
-    addButton(QStringLiteral("Run Scan Again"), "setupRunScanAgainButton", &SetupSystemColors::green,
+    addButton(localized("Run Scan Again"), "setupRunScanAgainButton", &SetupSystemColors::green,
               [](SetupState* state) { state->runChecks(); });
-    addButton(QStringLiteral("Advanced Setup"), "setupAdvancedSetupButton", &SetupSystemColors::blue,
+    addButton(localized("Advanced Setup"), "setupAdvancedSetupButton", &SetupSystemColors::blue,
               [](SetupState* state) { state->showAdvancedSetup(); });
-    addButton(QStringLiteral("Technical Details"), "setupTechnicalDetailsButton", &SetupSystemColors::gray,
+    addButton(localized("Technical Details"), "setupTechnicalDetailsButton", &SetupSystemColors::gray,
               [](SetupState* state) { state->showDetails(); });
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
     m_advancedText =
-        wrapped(QStringLiteral("Advanced Setup lets you choose manual locations and settings for this "
-                               "workstation."),
+        wrapped(localized("Advanced Setup lets you choose manual locations and settings for this "
+                          "workstation."),
                 12, QFont::Normal, color(&SetupPalette::secondaryTextColor), panel);
     m_advancedText->setObjectName(QStringLiteral("setupAdvancedSetupText"));
     m_advancedText->setContentsMargins(0, 2, 0, 0);

@@ -6,6 +6,7 @@
 #include "SetupText.h"
 #include "SetupWelcomeTitleBar.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -43,7 +44,7 @@ QVBoxLayout* sidebarLayout(SetupBackground* sidebar) {
 
 void addSteps(SetupBackground* sidebar, SetupPalette::Screen palette, const QList<Step>& steps) {
     QVBoxLayout* layout = sidebarLayout(sidebar);
-    SetupText* heading = text(QStringLiteral("Quick Setup"), 16, QFont::Medium,
+    SetupText* heading = text(localized("Quick Setup"), 16, QFont::Medium,
                               SetupPalette::role(palette, &SetupPalette::primaryTextColor), sidebar);
     heading->setContentsMargins(26, 24, 26, 20);
     layout->addWidget(heading);
@@ -68,6 +69,10 @@ SetupProductCard* addProductCard(SetupBackground* sidebar, SetupPalette::Screen 
     row->addWidget(card);
     layout->addLayout(row);
     return card;
+}
+
+QString localized(const char* key) {
+    return QCoreApplication::translate("SetupWizard", key);
 }
 
 SetupText* text(const QString& value, qreal points, QFont::Weight weight, std::function<QColor()> color,

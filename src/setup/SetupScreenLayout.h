@@ -35,6 +35,9 @@ void addSteps(SetupBackground* sidebar, SetupPalette::Screen palette, const QLis
 // The product card at the foot of a sidebar, after a flexible space.
 SetupProductCard* addProductCard(SetupBackground* sidebar, SetupPalette::Screen palette);
 
+// A fixed interface text looked up in the translations; the text itself when there is none.
+QString localized(const char* key);
+
 SetupText* text(const QString& value, qreal points, QFont::Weight weight, std::function<QColor()> color,
                 QWidget* parent);
 SetupText* wrappedText(const QString& value, qreal points, QFont::Weight weight,

@@ -16,6 +16,8 @@
 
 namespace {
 
+using SetupScreenLayout::localized;
+
 using Screen = SetupPalette::Screen;
 
 std::function<QColor()> color(QColor SetupPalette::*member) {
@@ -151,44 +153,43 @@ QWidget* SetupWelcomeView::makeWelcomeColumn() {
     auto* layout = column(welcome, 0);
     const auto primary = color(&SetupPalette::primaryTextColor);
     const auto red = color(&SetupPalette::redAccent);
-    layout->addWidget(text(QStringLiteral("Quick Setup"), 13, QFont::DemiBold, red, welcome));
+    layout->addWidget(text(localized("Quick Setup"), 13, QFont::DemiBold, red, welcome));
     layout->addSpacing(14);
-    layout->addWidget(text(QStringLiteral("Welcome to"), 25, QFont::Bold, primary, welcome));
+    layout->addWidget(text(localized("Welcome to"), 25, QFont::Bold, primary, welcome));
     layout->addSpacing(2);
     auto* name = new QHBoxLayout;
     name->setSpacing(8);
-    name->addWidget(text(QStringLiteral("KOLVANE"), 29, QFont::Black, red, welcome), 0, Qt::AlignBaseline);
-    name->addWidget(text(QStringLiteral("Project Backup"), 29, QFont::Bold, primary, welcome), 0,
+    name->addWidget(text(localized("KOLVANE"), 29, QFont::Black, red, welcome), 0, Qt::AlignBaseline);
+    name->addWidget(text(localized("Project Backup"), 29, QFont::Bold, primary, welcome), 0,
                     Qt::AlignBaseline);
     name->addStretch(1);
     layout->addLayout(name);
     layout->addSpacing(12);
     layout->addWidget(
-        text(QStringLiteral("This quick setup will configure your system\nfor reliable Halvik Project "
-                            "Server backups."),
+        text(localized("This quick setup will configure your system\nfor reliable Halvik Project "
+                       "Server backups."),
              14, QFont::Normal, color(&SetupPalette::secondaryTextColor), welcome, 3));
     layout->addSpacing(28);
 
     auto* features = new QVBoxLayout;
     features->setSpacing(22);
-    features->addWidget(featureRow(QStringLiteral("Automatic Detection"),
-                                   QStringLiteral("We automatically detect your environment\nand verify all "
-                                                  "required components."),
+    features->addWidget(featureRow(localized("Automatic Detection"),
+                                   localized("We automatically detect your environment\nand verify all "
+                                             "required components."),
                                    QStringLiteral("checkmark.shield.fill"), &SetupSystemColors::green,
                                    welcome));
-    features->addWidget(
-        featureRow(QStringLiteral("Safe & Secure"),
-                   QStringLiteral("Your backups are secure, encrypted, and\nstored only at the "
-                                  "locations you choose."),
-                   QStringLiteral("shield.lefthalf.filled"), &SetupSystemColors::blue, welcome));
-    features->addWidget(featureRow(QStringLiteral("Ready in Minutes"),
-                                   QStringLiteral("Get up and running in just a few steps."),
+    features->addWidget(featureRow(localized("Safe & Secure"),
+                                   localized("Your backups are secure, encrypted, and\nstored only at the "
+                                             "locations you choose."),
+                                   QStringLiteral("shield.lefthalf.filled"), &SetupSystemColors::blue,
+                                   welcome));
+    features->addWidget(featureRow(localized("Ready in Minutes"),
+                                   localized("Get up and running in just a few steps."),
                                    QStringLiteral("clock.fill"), &SetupSystemColors::orange, welcome));
     layout->addLayout(features);
     layout->addSpacing(34);
 
-    m_startButton =
-        new SetupButton(SetupButton::Look::welcomeStart, QStringLiteral("Start Quick Setup"), welcome);
+    m_startButton = new SetupButton(SetupButton::Look::welcomeStart, localized("Start Quick Setup"), welcome);
     m_startButton->setObjectName(QStringLiteral("setupStartQuickSetupButton"));
     connect(m_startButton, &QAbstractButton::clicked, this, [this] {
         if (m_startQuickSetup)
@@ -219,13 +220,12 @@ QWidget* SetupWelcomeView::makeInfoPanel() {
 
     auto* next = new QWidget;
     auto* nextLayout = column(next, 12);
+    nextLayout->addWidget(text(localized("We will run a complete system check to make sure everything is "
+                                         "ready for your first backup."),
+                               14, QFont::Normal, primary, next, 5));
     nextLayout->addWidget(
-        text(QStringLiteral("We will run a complete system check to make sure everything is "
-                            "ready for your first backup."),
-             14, QFont::Normal, primary, next, 5));
-    nextLayout->addWidget(
-        text(QStringLiteral("This takes less than a minute."), 14, QFont::Normal, primary, next, 5));
-    layout->addWidget(infoSection(QStringLiteral("WHAT HAPPENS NEXT"), next, panel));
+        text(localized("This takes less than a minute."), 14, QFont::Normal, primary, next, 5));
+    layout->addWidget(infoSection(localized("WHAT HAPPENS NEXT"), next, panel));
 
     const auto divider = [&] {
         layout->addSpacing(24);
@@ -238,20 +238,20 @@ QWidget* SetupWelcomeView::makeInfoPanel() {
     for (const char* title :
          {"Automatic detection", "Safe & read-only checks", "Clear results", "No system changes"})
         expectLayout->addWidget(expectationRow(QString::fromUtf8(title), expect));
-    layout->addWidget(infoSection(QStringLiteral("YOU CAN EXPECT"), expect, panel));
+    layout->addWidget(infoSection(localized("YOU CAN EXPECT"), expect, panel));
     divider();
 
     auto* reliability = new QWidget;
     auto* reliabilityLayout = column(reliability, 0);
     reliabilityLayout->addWidget(
-        text(QStringLiteral("KOLVANE Project Backup is designed to protect your projects, "
-                            "libraries and data - every single day."),
+        text(localized("KOLVANE Project Backup is designed to protect your projects, "
+                       "libraries and data - every single day."),
              14, QFont::Normal, primary, reliability, 5));
     reliabilityLayout->addSpacing(22);
     reliabilityLayout->addWidget(new SetupSymbolView(QStringLiteral("checkmark.shield"), 54,
                                                      &SetupSystemColors::green, QSize(62, 62), reliability),
                                  0, Qt::AlignHCenter);
-    layout->addWidget(infoSection(QStringLiteral("BUILT FOR RELIABILITY"), reliability, panel));
+    layout->addWidget(infoSection(localized("BUILT FOR RELIABILITY"), reliability, panel));
     layout->addStretch(1);
     return panel;
 }

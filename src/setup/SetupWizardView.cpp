@@ -3,10 +3,13 @@
 #include "SetupDeveloperFlowControls.h"
 #include "SetupReadyView.h"
 #include "SetupScanView.h"
+#include "SetupScreenLayout.h"
 #include "SetupState.h"
 #include "SetupWelcomeView.h"
 
 #include <QVBoxLayout>
+
+using SetupScreenLayout::localized;
 
 SetupWizardView::SetupWizardView(SetupState* state, bool isDeveloperModeEnabled, Callbacks callbacks,
                                  QWidget* parent)
@@ -93,7 +96,7 @@ void SetupWizardView::updateOverlay() {
         return;
     const Screen screen = selectedScreen();
     m_overlay->setScreen(developerCurrentScreen(), screen != Screen::welcome,
-                         screen == Screen::ready ? QStringLiteral("Dashboard") : QStringLiteral("Next"));
+                         screen == Screen::ready ? localized("Dashboard") : localized("Next"));
     placeOverlay();
     m_overlay->raise();
 }
