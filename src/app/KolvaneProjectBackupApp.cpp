@@ -7,19 +7,11 @@
 #include "SharedNames.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-QWidget* placeholder(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 QAction* addCommand(QMenu* menu, const QString& title, const QString& help, const QList<QKeySequence>& keys,
                     const QString& objectName) {
@@ -57,8 +49,7 @@ QMainWindow* KolvaneProjectBackupApp::openMainWindow() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("KOLVANE Project Backup"));
     window->setMinimumSize(1100, 760);
-    QWidget* content = m_rootViewFactory ? m_rootViewFactory(window)
-                                         : placeholder(QStringLiteral("KOLVANE Project Backup"), window);
+    QWidget* content = m_rootViewFactory ? m_rootViewFactory(window) : new QWidget(window);
     window->setCentralWidget(content);
     addMenus(window);
     ++m_openMainWindows;
@@ -110,14 +101,7 @@ void KolvaneProjectBackupApp::addMenus(QMainWindow* window) {
 
 void KolvaneProjectBackupApp::showSettings() {
     if (!m_settingsWindow) {
-        QWidget* window = nullptr;
-        if (m_preferencesViewFactory) {
-            window = m_preferencesViewFactory(nullptr);
-        } else {
-            auto* tabs = new QTabWidget();
-            tabs->addTab(placeholder(QStringLiteral("Diagnostics"), tabs), QStringLiteral("Diagnostics"));
-            window = tabs;
-        }
+        QWidget* window = m_preferencesViewFactory ? m_preferencesViewFactory(nullptr) : new QWidget();
         window->setObjectName(QStringLiteral("settingsWindow"));
         window->setWindowTitle(QStringLiteral("Settings"));
         window->setAttribute(Qt::WA_QuitOnClose, false);

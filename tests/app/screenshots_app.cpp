@@ -1,16 +1,24 @@
 // Renders the transition screen, the Legacy Dashboard sheet in each engine state and the whole
 // main window on each branch, in both schemes.
 #include "Appearance.h"
+#include "ApplicationScreens.h"
 #include "BrandTransitionView.h"
 #include "LegacyDashboardSheet.h"
 #include "MainWebViewLoader.h"
 #include "ReloadableMainWebView.h"
+#include "RootView.h"
 #include "Screenshots.h"
 #include "ScriptedEngine.h"
+#include "SharedNames.h"
 #include "TestEnvironment.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -100,6 +108,40 @@ int main(int argc, char** argv) {
         QTRY_VERIFY_WITH_TIMEOUT(!web->property("title").toString().isEmpty(), 30000);
         QTest::qWait(1500);
     });
+
+    // The whole window on each branch, over the real screens and this engine; the dashboard
+    // lists three libraries.
+    {
+        QJsonArray libraries;
+        for (const QString& name : {QStringLiteral("Feature_Film_2026"), QStringLiteral("Commercial_Spots"),
+                                    QStringLiteral("Archive_2025")})
+            libraries.append(QJsonObject{{"dbname", name},
+                                         {"backup_dir", environment.backupDir() + "/" + name},
+                                         {"interval_seconds", 86400},
+                                         {"backup_time", "02:00"},
+                                         {"enabled", true}});
+        QJsonObject config{{"config_version", 1}, {"libraries", libraries}};
+        QFile file(environment.sharedDir() + "/kolvane_backup_gui_config.json");
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(config).toJson());
+    }
+    bool windowsWritten = true;
+    for (const QString& branch :
+         {QStringLiteral("wizard"), QStringLiteral("transition"), QStringLiteral("dashboard")}) {
+        UserDefaults::standard().setValue(DefaultsKey::setupComplete, branch == QLatin1String("dashboard"));
+        RootView window(engine, std::make_unique<ApplicationScreens>(engine));
+        window.resize(1100, 760);
+        window.show();
+        QTest::qWaitForWindowExposed(&window);
+        QTest::qWait(300);
+        if (branch == QLatin1String("transition")) {
+            window.model().brandTransition().setMinimumDurationMilliseconds(600000);
+            window.model().openDashboardFromFirstRun();
+        }
+        // The dashboard's first load and the screens' own start-up work.
+        QTest::qWait(2000);
+        windowsWritten &= Screenshots::render(&window, out, QStringLiteral("app-window-") + branch);
+    }
     engine.stop();
-    return shots.ok() ? 0 : 1;
+    return shots.ok() && windowsWritten ? 0 : 1;
 }
