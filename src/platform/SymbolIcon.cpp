@@ -27,10 +27,12 @@ const QHash<QString, QString>& themeFiles() {
         {"doc.text", "mimetypes/text-x-generic-symbolic.svg"},
         {"envelope", "status/mail-unread-symbolic.svg"},
         {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},
+        {"externaldrive", "devices/drive-harddisk-symbolic.svg"},
         {"externaldrive.fill", "devices/drive-harddisk-symbolic.svg"},
         {"externaldrive.badge.plus", "devices/drive-harddisk-usb-symbolic.svg"},
         {"externaldrive.connected.to.line.below", "devices/drive-harddisk-system-symbolic.svg"},
         {"folder", "places/folder-symbolic.svg"},
+        {"gearshape", "emblems/emblem-system-symbolic.svg"},
         {"folder.fill", "places/folder-symbolic.svg"},
         {"hourglass", "status/user-status-pending-symbolic.svg"},
         {"clock.fill", "actions/document-open-recent-symbolic.svg"},
@@ -43,10 +45,12 @@ const QHash<QString, QString>& themeFiles() {
         {"lock.open.fill", "status/changes-allow-symbolic.svg"},
         {"macwindow", "actions/view-restore-symbolic.svg"},
         {"magnifyingglass", "actions/system-search-symbolic.svg"},
+        {"pencil", "actions/document-edit-symbolic.svg"},
         {"play.fill", "actions/media-playback-start-symbolic.svg"},
         {"plus", "actions/list-add-symbolic.svg"},
         {"rectangle.stack.badge.plus", "actions/tab-new-symbolic.svg"},
         {"server.rack", "places/network-server-symbolic.svg"},
+        {"speedometer", "status/power-profile-performance-symbolic.svg"},
         {"slider.horizontal.3", "categories/preferences-system-symbolic.svg"},
         {"trash", "places/user-trash-symbolic.svg"},
         {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg"},
@@ -168,6 +172,10 @@ QIcon SymbolIcon::icon(const QString& symbolName, const QColor& tint, int size) 
     for (int scale : {1, 2})
         result.addPixmap(pixmap(symbolName, tint, size * scale));
     return result;
+}
+
+bool SymbolIcon::resolves(const QString& symbolName) {
+    return !themeFile(symbolName).isEmpty() || drawnNames().contains(symbolName);
 }
 
 QStringList SymbolIcon::knownNames() {
