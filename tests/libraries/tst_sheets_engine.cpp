@@ -1,9 +1,10 @@
 // Both sheets' models end to end: the real detection against a throwaway PostgreSQL cluster,
 // the real engine started by the engine host, and the dashboard store saving through it.
+#include "FreePort.h"
+#include "LibrarySheetTestSupport.h"
 #include "NativeAddProjectLibrarySheetModel.h"
 #include "NativeLibraryFormRules.h"
 #include "NativeProjectLibraryEditSheetModel.h"
-#include "SheetTestWorld.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -11,17 +12,6 @@
 #include <QTest>
 
 namespace {
-
-QJsonObject entry(const QString& name, const QString& folder, const QJsonObject& extra = {}) {
-    QJsonObject value{{"dbname", name},
-                      {"backup_dir", folder},
-                      {"interval_seconds", 86400},
-                      {"backup_time", "02:00"},
-                      {"enabled", false}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        value.insert(it.key(), it.value());
-    return value;
-}
 
 const QJsonObject statusKeys{{"last_backup_status", "success"},
                              {"last_backup_status_at", "2025-03-01 02:00:05"},
@@ -35,7 +25,7 @@ const QJsonObject statusKeys{{"last_backup_status", "success"},
 class SheetsEngineTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SheetTestWorld> m_world;
+    std::unique_ptr<ViewFixture> m_world;
 
     QString folder(const QString& name) const { return m_world->environment().backupDir() + '/' + name; }
     std::unique_ptr<NativeAddProjectLibrarySheetModel>
@@ -46,23 +36,24 @@ class SheetsEngineTest : public QObject {
 
 private slots:
     void initTestCase() {
-        m_world =
-            std::make_unique<SheetTestWorld>(QStringList{"alpha_library", "beta_library", "gamma_library"});
-        QVERIFY2(m_world->cluster().isRunning(), qPrintable(m_world->cluster().errorText()));
+        m_world = std::make_unique<ViewFixture>(
+            ViewFixture::Options{QStringList{"alpha_library", "beta_library", "gamma_library"}, true});
+        QVERIFY2(m_world->isReady(), qPrintable(m_world->errorText()));
     }
     void cleanupTestCase() { m_world.reset(); }
     void init() { QFile::remove(NativeAddLibraryDiscoveryLog::defaultPath()); }
 
     void scanMarksConfiguredLibrariesAndSelectionFillsABlankDestination() {
-        QVERIFY(m_world->useLibraries({entry("beta_library", folder("beta"))}));
-        auto sheet = addSheet(m_world->services());
+        QVERIFY(LibrarySheetTestSupport::useLibraries(
+            *m_world, {ViewFixture::library("beta_library", folder("beta"))}));
+        auto sheet = addSheet(LibrarySheetTestSupport::services(*m_world));
         QCoro::waitFor(sheet->scanForProjectLibraries());
         QVERIFY(!sheet->didDiscoveryFail());
         const QList<NativeDiscoveredProjectLibrary> expected{
             {"alpha_library", false, false}, {"beta_library", true, false}, {"gamma_library", false, false}};
         QCOMPARE(sheet->discoveredLibraries(), expected);
         QCOMPARE(sheet->discoveredLibraries().at(1).statusLabel(), QStringLiteral("Already Added"));
-        QCOMPARE(SheetTestWorld::discoveryLogMessages(),
+        QCOMPARE(LibrarySheetTestSupport::discoveryLogMessages(),
                  QStringList({"source=SetupDetectionService; configured_count=1; detected_count=3; "
                               "displayed_count=3; detected_names=alpha_library, beta_library, gamma_library; "
                               "displayed_names=alpha_library, beta_library, gamma_library; filtering=none"}));
@@ -80,8 +71,9 @@ private slots:
     }
 
     void addStoresTrimmedNormalisedValues() {
-        QVERIFY(m_world->useLibraries({entry("beta_library", folder("beta"))}));
-        auto sheet = addSheet(m_world->services());
+        QVERIFY(LibrarySheetTestSupport::useLibraries(
+            *m_world, {ViewFixture::library("beta_library", folder("beta"))}));
+        auto sheet = addSheet(LibrarySheetTestSupport::services(*m_world));
         sheet->setLibraryName(QStringLiteral("  Alpha "));
         sheet->setBackupDestination(QStringLiteral(" ") + folder("alpha") + QStringLiteral("\n"));
         sheet->setBackupTime(QStringLiteral("2:5"));
@@ -101,7 +93,7 @@ private slots:
         QCOMPARE(banners, QStringList({"Backup service is starting."}));
         QCOMPARE(m_world->store().actionMessage()->text, QStringLiteral("Project Library added."));
         QCOMPARE(m_world->store().actionMessage()->tone, NativeDashboardTone::success);
-        const QJsonObject added = SheetTestWorld::fileLibraries().at(1).toObject();
+        const QJsonObject added = LibrarySheetTestSupport::fileLibraries().at(1).toObject();
         QCOMPARE(added.value("dbname").toString(), QStringLiteral("Alpha"));
         QCOMPARE(added.value("backup_dir").toString(), folder("alpha"));
         QCOMPARE(added.value("backup_time").toString(), QStringLiteral("02:05"));
@@ -111,7 +103,7 @@ private slots:
         QCOMPARE(sheet->libraryName(), QStringLiteral("  Alpha "));
         QCOMPARE(sheet->backupTime(), QStringLiteral("2:5"));
         QCOMPARE(
-            SheetTestWorld::discoveryLogMessages(),
+            LibrarySheetTestSupport::discoveryLogMessages(),
             QStringList({"add_clicked selected_discovered=<none> selected_library=Alpha backup_destination=" +
                              folder("alpha") +
                              " interval_seconds=2592000 backup_time=02:05 enabled=true "
@@ -120,8 +112,8 @@ private slots:
     }
 
     void destinationNeedingAttentionStillSavesWithItsSentence() {
-        QVERIFY(m_world->useLibraries({}));
-        auto sheet = addSheet(m_world->services());
+        QVERIFY(LibrarySheetTestSupport::useLibraries(*m_world, {}));
+        auto sheet = addSheet(LibrarySheetTestSupport::services(*m_world));
         sheet->setLibraryName(QStringLiteral("gamma_library"));
         QVERIFY(TestFiles::writeFile(folder("not-a-folder"), "x"));
         sheet->setBackupDestination(folder("not-a-folder"));
@@ -133,11 +125,12 @@ private slots:
     }
 
     void editKeepsIndexStatusAndUnknownKeys() {
-        QVERIFY(m_world->useLibraries({entry("alpha_library", folder("alpha"), statusKeys),
-                                       entry("beta_library", folder("beta"), statusKeys)}));
-        QVERIFY(QCoro::waitFor(m_world->engine().ensureEngineRunning(15)).isValid());
+        QVERIFY(LibrarySheetTestSupport::useLibraries(
+            *m_world, {ViewFixture::library("alpha_library", folder("alpha"), statusKeys),
+                       ViewFixture::library("beta_library", folder("beta"), statusKeys)}));
+        QVERIFY(m_world->startEngine().isValid());
         const NativeProjectLibrary beta = m_world->store().libraries().at(1);
-        NativeProjectLibraryEditSheetModel sheet(beta, m_world->services());
+        NativeProjectLibraryEditSheetModel sheet(beta, LibrarySheetTestSupport::services(*m_world));
         sheet.setLibraryName(QStringLiteral(" beta_renamed "));
         sheet.setBackupTime(QStringLiteral("3:15"));
         sheet.setFrequency(NativeBackupFrequency::weekly);
@@ -149,10 +142,11 @@ private slots:
         QCOMPARE(saved.count(), 1);
         QCOMPARE(banners.count(), 0); // the engine already ran
         QCOMPARE(m_world->store().actionMessage()->text, QStringLiteral("Project Library settings saved."));
-        const QJsonArray libraries = SheetTestWorld::fileLibraries();
+        const QJsonArray libraries = LibrarySheetTestSupport::fileLibraries();
         QCOMPARE(libraries.size(), 2);
-        QCOMPARE(libraries.at(0).toObject(), entry("alpha_library", folder("alpha"), statusKeys));
-        QJsonObject expected = entry("beta_renamed", folder("beta"), statusKeys);
+        QCOMPARE(libraries.at(0).toObject(),
+                 ViewFixture::library("alpha_library", folder("alpha"), statusKeys));
+        QJsonObject expected = ViewFixture::library("beta_renamed", folder("beta"), statusKeys);
         expected.insert("backup_time", "03:15");
         expected.insert("interval_seconds", 604800);
         expected.insert("enabled", true);
@@ -164,26 +158,28 @@ private slots:
     // The edit carries the name it loaded, so an entry that changed under the same index since
     // the sheet opened is never overwritten.
     void editOfAMovedLibraryIsRefused() {
-        QVERIFY(m_world->useLibraries(
-            {entry("alpha_library", folder("alpha")), entry("beta_library", folder("beta"))}));
+        QVERIFY(LibrarySheetTestSupport::useLibraries(
+            *m_world, {ViewFixture::library("alpha_library", folder("alpha")),
+                       ViewFixture::library("beta_library", folder("beta"))}));
         const NativeProjectLibrary beta = m_world->store().libraries().at(1);
-        QVERIFY(m_world->useLibraries(
-            {entry("alpha_library", folder("alpha")), entry("gamma_library", folder("gamma"))}));
-        NativeProjectLibraryEditSheetModel sheet(beta, m_world->services());
+        QVERIFY(LibrarySheetTestSupport::useLibraries(
+            *m_world, {ViewFixture::library("alpha_library", folder("alpha")),
+                       ViewFixture::library("gamma_library", folder("gamma"))}));
+        NativeProjectLibraryEditSheetModel sheet(beta, LibrarySheetTestSupport::services(*m_world));
         sheet.setBackupTime(QStringLiteral("04:00"));
         QCoro::waitFor(sheet.saveChanges());
         QCOMPARE(sheet.validationMessage().value_or(QString()),
                  QStringLiteral("Project Library could not be saved. Please try again."));
         QVERIFY(!sheet.isSaving());
-        QCOMPARE(SheetTestWorld::fileLibraries().at(1).toObject().value("backup_time").toString(),
+        QCOMPARE(LibrarySheetTestSupport::fileLibraries().at(1).toObject().value("backup_time").toString(),
                  QStringLiteral("02:00"));
     }
 
     void engineThatCannotStartFailsAfterTheLimit() {
-        QVERIFY(m_world->useLibraries({}));
+        QVERIFY(LibrarySheetTestSupport::useLibraries(*m_world, {}));
         QTemporaryDir emptyResources;
-        PythonService noEngine(emptyResources.path(), SheetTestWorld::freePort());
-        NativeLibraryFormModel::Services services = m_world->services(1.5);
+        PythonService noEngine(emptyResources.path(), freePort());
+        NativeLibraryFormModel::Services services = LibrarySheetTestSupport::services(*m_world, 1.5);
         services.pythonService = &noEngine;
         auto sheet = addSheet(services);
         sheet->setLibraryName(QStringLiteral("alpha_library"));
@@ -203,8 +199,8 @@ private slots:
         QCOMPARE(saved.count(), 0);
         QCOMPARE(*sheet->validationMessage(), PythonService::userMessage());
         QVERIFY(!sheet->saveTechnicalDetails());
-        QVERIFY(SheetTestWorld::fileLibraries().isEmpty());
-        const QStringList log = SheetTestWorld::discoveryLogMessages();
+        QVERIFY(LibrarySheetTestSupport::fileLibraries().isEmpty());
+        const QStringList log = LibrarySheetTestSupport::discoveryLogMessages();
         QCOMPARE(log.size(), 2);
         QVERIFY(
             log.at(0).startsWith("add_clicked selected_discovered=<none> selected_library=alpha_library "));
@@ -216,13 +212,14 @@ private slots:
 
         // A sheet closed while it saves still writes how the save ended.
         sheet.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(SheetTestWorld::discoveryLogMessages().size(), 4, 10000);
-        QVERIFY(SheetTestWorld::discoveryLogMessages().at(3).startsWith("add_failed "));
+        QTRY_COMPARE_WITH_TIMEOUT(LibrarySheetTestSupport::discoveryLogMessages().size(), 4, 10000);
+        QVERIFY(LibrarySheetTestSupport::discoveryLogMessages().at(3).startsWith("add_failed "));
     }
 
     void storeFailureKeepsItsDetailsForDeveloperMode() {
-        QVERIFY(m_world->useLibraries({entry("alpha_library", folder("alpha"))}));
-        auto sheet = addSheet(m_world->services());
+        QVERIFY(LibrarySheetTestSupport::useLibraries(
+            *m_world, {ViewFixture::library("alpha_library", folder("alpha"))}));
+        auto sheet = addSheet(LibrarySheetTestSupport::services(*m_world));
         sheet->setLibraryName(QStringLiteral("alpha_library"));
         sheet->setBackupDestination(folder("again"));
         QCoro::waitFor(sheet->addProjectLibrary());
@@ -231,7 +228,7 @@ private slots:
                      "Changes could not be saved: Project Library alpha_library is already protected."));
         QVERIFY(sheet->saveTechnicalDetails().value_or(QString()).startsWith("Failure: "));
         QVERIFY(!sheet->isSaving());
-        QCOMPARE(SheetTestWorld::fileLibraries().size(), 1);
+        QCOMPARE(LibrarySheetTestSupport::fileLibraries().size(), 1);
     }
 };
 
