@@ -52,9 +52,15 @@ QSize AdaptiveGridLayout::sizeHint() const {
 }
 
 QSize AdaptiveGridLayout::minimumSize() const {
+    // One row at the least; the real height comes from heightForWidth, so the minimum does not
+    // hold a parent at the height of a single narrow column.
     const QMargins margins = contentsMargins();
-    const int width = m_minimumColumnWidth + margins.left() + margins.right();
-    return {width, heightForWidth(width)};
+    int tallest = 0;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty())
+            tallest = qMax(tallest, item->minimumSize().height());
+    return {m_minimumColumnWidth + margins.left() + margins.right(),
+            tallest + margins.top() + margins.bottom()};
 }
 
 int AdaptiveGridLayout::heightForWidth(int width) const {

@@ -3,10 +3,10 @@
 #include "DisclosureGroup.h"
 #include "Fonts.h"
 #include "KitLabel.h"
+#include "SelectableTextLabel.h"
 #include "SymbolView.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 NativeDashboardMessageView::NativeDashboardMessageView(QWidget* parent) : RoundedPanel(parent) {
@@ -50,19 +50,10 @@ void NativeDashboardMessageView::setMessage(const QString& text, KitTone tone,
     m_disclosure = nullptr;
     m_details = nullptr;
     if (technicalDetails && !technicalDetails->trimmed().isEmpty()) {
-        m_details = new QLabel;
+        m_details = new SelectableTextLabel(*technicalDetails);
         m_details->setObjectName(QStringLiteral("technicalDetailsText"));
-        m_details->setTextFormat(Qt::PlainText);
-        m_details->setText(*technicalDetails);
         m_details->setFont(Fonts::monospaced(11));
-        m_details->setWordWrap(true);
-        m_details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_details->setContentsMargins(0, 6, 0, 0);
-        m_details->setMinimumWidth(1);
-        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        m_details->setSizePolicy(policy);
 
         m_disclosure = new DisclosureGroup(QStringLiteral("Technical Details"));
         m_disclosure->setObjectName(QStringLiteral("technicalDetails"));
@@ -99,10 +90,6 @@ void NativeDashboardMessageView::applyToneColors() {
     m_text->setColor(label);
     if (m_disclosure)
         m_disclosure->setTint(label);
-    if (m_details) {
-        QPalette palette = m_details->palette();
-        palette.setColor(QPalette::WindowText, label.resolved());
-        palette.setColor(QPalette::Text, label.resolved());
-        m_details->setPalette(palette);
-    }
+    if (m_details)
+        m_details->setTextColor(label);
 }

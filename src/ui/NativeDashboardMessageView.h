@@ -7,7 +7,7 @@
 
 class DisclosureGroup;
 class KitLabel;
-class QLabel;
+class SelectableTextLabel;
 class QVBoxLayout;
 class SymbolView;
 
@@ -33,7 +33,7 @@ public:
     KitLabel* textLabel() const { return m_text; }
     // Null while the message has no technical details.
     DisclosureGroup* detailsDisclosure() const { return m_disclosure; }
-    QLabel* detailsLabel() const { return m_details; }
+    SelectableTextLabel* detailsLabel() const { return m_details; }
 
 private:
     void applyToneColors();
@@ -43,5 +43,5 @@ private:
     SymbolView* m_icon;
     KitLabel* m_text;
     DisclosureGroup* m_disclosure = nullptr;
-    QLabel* m_details = nullptr;
+    SelectableTextLabel* m_details = nullptr;
 };

@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(grid->heightForWidth(500), 3 * 40 + 2 * 14);
         QCOMPARE(grid->heightForWidth(900), 2 * 40 + 14);
         // Never asks for more than one column of room.
-        QCOMPARE(grid->minimumSize().width(), 210);
+        QCOMPARE(grid->minimumSize(), QSize(210, 40));
     }
 
     void middleElidingKeepsBothEnds() {

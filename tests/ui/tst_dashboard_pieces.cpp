@@ -5,6 +5,7 @@
 #include "NativeDashboardButtonStyles.h"
 #include "NativeDashboardMessageView.h"
 #include "NativeDashboardSummaryCard.h"
+#include "SelectableTextLabel.h"
 #include "SymbolView.h"
 
 #include <QApplication>
@@ -363,6 +364,12 @@ private slots:
         QCOMPARE(view->detailsLabel()->textFormat(), Qt::PlainText);
         QVERIFY(view->detailsLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
         QCOMPARE(view->detailsLabel()->font().pixelSize(), 11);
+        // Never cut: the window makes room for every line.
+        QLabel* text = view->detailsLabel();
+        QTRY_VERIFY2(
+            text->height() >= text->heightForWidth(text->width()),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
 
         // A new message starts closed again.
         view->setMessage(QStringLiteral("Again"), KitTone::critical, details);
