@@ -147,15 +147,28 @@ RoundedPanel* scheduleSection(NativeLibraryFormModel* model) {
         auto* segment = new QPushButton(NativeBackupFrequencies::title(frequency));
         segment->setObjectName(QStringLiteral("frequency_") + NativeBackupFrequencies::rawValue(frequency));
         segment->setCheckable(true);
-        segment->setChecked(model->frequency() == frequency);
         segments->addButton(segment, int(frequency));
         pickerLayout->addWidget(segment);
     }
     pickerLayout->addStretch(1);
+    // The chosen segment in the accent blue, so the choice reads the same in both schemes.
+    auto showChoice = [segments, model] {
+        for (QAbstractButton* segment : segments->buttons()) {
+            const bool chosen = segments->id(segment) == int(model->frequency());
+            segment->setChecked(chosen);
+            QPalette palette = segment->parentWidget()->palette();
+            if (chosen) {
+                palette.setColor(QPalette::Button, Palette::accentColor().resolved());
+                palette.setColor(QPalette::ButtonText, Qt::white);
+            }
+            segment->setPalette(palette);
+        }
+    };
+    showChoice();
     QObject::connect(segments, &QButtonGroup::idClicked, model,
                      [model](int id) { model->setFrequency(NativeBackupFrequency(id)); });
-    QObject::connect(model, &NativeLibraryFormModel::frequencyChanged, segments,
-                     [segments, model] { segments->button(int(model->frequency()))->setChecked(true); });
+    QObject::connect(model, &NativeLibraryFormModel::frequencyChanged, segments, showChoice);
+    onSchemeChange(segments, showChoice);
 
     QLineEdit* time =
         boundField(model, QStringLiteral("02:00"), &NativeLibraryFormModel::backupTime,

@@ -70,9 +70,11 @@ NativeLibrarySheet::NativeLibrarySheet(NativeLibraryFormModel* model, const Text
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(form);
+    // Transparent all the way down, so the sheet's own background shows (setWidget turns the
+    // form's filling on).
     scroll->viewport()->setAutoFillBackground(false);
     form->setAutoFillBackground(false);
-    scroll->setWidget(form);
 
     m_cancel = new KitButton(tr("Cancel"), NativeDashboardSecondaryButtonStyle{false}.look());
     m_cancel->setObjectName(QStringLiteral("cancelButton"));

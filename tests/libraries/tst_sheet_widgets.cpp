@@ -88,6 +88,13 @@ QStringList labelTexts(QWidget* root) {
     return texts;
 }
 
+// Content made during a refresh settles over a few layout passes; a click needs the button's
+// final size.
+void clickSettled(QAbstractButton* button) {
+    QTRY_COMPARE(button->size(), button->sizeHint());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 NativeProjectLibrary library(const QString& name, qint64 interval) {
     NativeProjectLibrary value;
     value.index = 0;
@@ -320,12 +327,12 @@ private slots:
                                 "attention before it can be added."));
         // A long name is cut in the middle and the button keeps its width.
         NativeDiscoveredProjectLibraryRow* longRow = rows.at(3);
-        QTRY_COMPARE(longRow->button()->width(), longRow->button()->sizeHint().width());
+        QTRY_COMPARE(longRow->button()->size(), longRow->button()->sizeHint());
         QVERIFY(longRow->nameLabel()->displayedLines().first().endsWith("_tail"));
         QVERIFY(longRow->nameLabel()->displayedLines().first().contains(QChar(0x2026)));
         QCOMPARE(sheet->width(), 640);
 
-        QTest::mouseClick(rows.at(0)->button(), Qt::LeftButton);
+        clickSettled(rows.at(0)->button());
         QCOMPARE(child<QLineEdit>(sheet, "libraryNameField")->text(), QStringLiteral("alpha_library"));
         QCOMPARE(child<QLineEdit>(sheet, "backupDestinationField")->text(), QStringLiteral("/srv/kolvane"));
         QTRY_COMPARE(discovery->findChildren<NativeDiscoveredProjectLibraryRow*>().first()->button()->text(),
@@ -349,20 +356,20 @@ private slots:
 
         // Developer mode shows the scan's details, closed at first.
         setDeveloperMode(true);
-        QTest::mouseClick(child<KitButton>(box, "tryAgainButton"), Qt::LeftButton);
+        clickSettled(child<KitButton>(box, "tryAgainButton"));
         QTRY_COMPARE(sheet->discoverySection()->stateName(), QStringLiteral("failed"));
         box = child<QWidget>(sheet, "discoveryFailureBox");
         auto* details = child<DisclosureGroup>(box, "discoveryTechnicalDetails");
         QVERIFY(details && !details->isExpanded());
 
-        QTest::mouseClick(child<KitButton>(box, "addManuallyButton"), Qt::LeftButton);
+        clickSettled(child<KitButton>(box, "addManuallyButton"));
         QTRY_COMPARE(sheet->discoverySection()->stateName(), QStringLiteral("empty"));
         QVERIFY(
             labelTexts(sheet->discoverySection()).contains("No Project Libraries were found automatically."));
 
         QTest::mouseClick(sheet->discoverySection()->scanButton(), Qt::LeftButton);
         QTRY_COMPARE(sheet->discoverySection()->stateName(), QStringLiteral("failed"));
-        QTest::mouseClick(child<KitButton>(sheet, "openLegacyDashboardButton"), Qt::LeftButton);
+        clickSettled(child<KitButton>(sheet, "openLegacyDashboardButton"));
         QCOMPARE(legacyOpened, 1);
         QTRY_VERIFY(!sheet);
     }
