@@ -64,14 +64,10 @@ void NativeAddLibraryDiscoveryLog::append(const QString& line) const {
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return;
-    const QByteArray bytes = EventLog::entry(escaped(line), now).toUtf8();
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n <= 0)
-            break;
-        written += n;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
     }
-    ::close(fd);
+    file.write(EventLog::entry(escaped(line), now).toUtf8());
 }

@@ -12,14 +12,6 @@ using namespace NativeLibraryFormSections;
 
 namespace {
 
-NativeLibraryFormModel::Services servicesOf(PythonService* pythonService,
-                                            NativeDashboardStore* dashboardStore) {
-    NativeLibraryFormModel::Services services;
-    services.pythonService = pythonService;
-    services.dashboardStore = dashboardStore;
-    return services;
-}
-
 NativeAddProjectLibrarySheetModel::DiscoveryOptions discoveryOf(bool scanImmediately) {
     NativeAddProjectLibrarySheetModel::DiscoveryOptions options;
     options.autoStartDiscovery = scanImmediately;
@@ -32,8 +24,8 @@ NativeAddProjectLibrarySheet::NativeAddProjectLibrarySheet(PythonService* python
                                                            NativeDashboardStore* dashboardStore,
                                                            std::function<void()> openLegacyDashboard,
                                                            bool scanImmediately, QWidget* parent)
-    : NativeAddProjectLibrarySheet(servicesOf(pythonService, dashboardStore), discoveryOf(scanImmediately),
-                                   std::move(openLegacyDashboard), parent) {}
+    : NativeAddProjectLibrarySheet(NativeLibraryFormModel::Services::of(pythonService, dashboardStore),
+                                   discoveryOf(scanImmediately), std::move(openLegacyDashboard), parent) {}
 
 NativeAddProjectLibrarySheet::NativeAddProjectLibrarySheet(
     const NativeLibraryFormModel::Services& services,

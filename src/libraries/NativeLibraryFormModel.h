@@ -44,6 +44,14 @@ public:
         FolderChoice chooseFolder;
         // How long a save waits for the engine to answer.
         double engineStartLimitSeconds = 15.0;
+
+        // The presenter's engine host and store with the product's chooser and limit.
+        static Services of(PythonService* pythonService, NativeDashboardStore* dashboardStore) {
+            Services services;
+            services.pythonService = pythonService;
+            services.dashboardStore = dashboardStore;
+            return services;
+        }
     };
 
     QString libraryName() const { return m_libraryName; }

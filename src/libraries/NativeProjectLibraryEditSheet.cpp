@@ -9,23 +9,12 @@
 namespace Palette = NativeLibrarySheetPalette;
 using namespace NativeLibraryFormSections;
 
-namespace {
-
-NativeLibraryFormModel::Services servicesOf(PythonService* pythonService,
-                                            NativeDashboardStore* dashboardStore) {
-    NativeLibraryFormModel::Services services;
-    services.pythonService = pythonService;
-    services.dashboardStore = dashboardStore;
-    return services;
-}
-
-} // namespace
-
 NativeProjectLibraryEditSheet::NativeProjectLibraryEditSheet(const NativeProjectLibrary& library,
                                                              PythonService* pythonService,
                                                              NativeDashboardStore* dashboardStore,
                                                              QWidget* parent)
-    : NativeProjectLibraryEditSheet(library, servicesOf(pythonService, dashboardStore), parent) {}
+    : NativeProjectLibraryEditSheet(
+          library, NativeLibraryFormModel::Services::of(pythonService, dashboardStore), parent) {}
 
 NativeProjectLibraryEditSheet::NativeProjectLibraryEditSheet(const NativeProjectLibrary& library,
                                                              const NativeLibraryFormModel::Services& services,

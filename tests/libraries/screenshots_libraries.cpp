@@ -1,8 +1,8 @@
 // Renders the add and edit sheets in both schemes for review.
+#include "DeveloperModeSwitch.h"
 #include "NativeAddProjectLibrarySheet.h"
 #include "NativeProjectLibraryEditSheet.h"
 #include "Screenshots.h"
-#include "SetupDeveloperMode.h"
 #include "SharedPaths.h"
 #include "TestEnvironment.h"
 
@@ -29,13 +29,6 @@ NativeAddProjectLibrarySheetModel::DiscoveryOptions discovery(const SetupDetecti
     return options;
 }
 
-NativeLibraryFormModel::Services services(PythonService* engine, NativeDashboardStore* store) {
-    NativeLibraryFormModel::Services value;
-    value.pythonService = engine;
-    value.dashboardStore = store;
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +46,8 @@ int main(int argc, char** argv) {
     report.projectLibraries = {found("alpha_library", false), found("beta_library", true),
                                found("gamma_library", false, SetupDetectionStatus::failed),
                                found("delta_library_with_a_rather_long_name_from_the_project_server", false)};
-    auto* add = new NativeAddProjectLibrarySheet(services(&engine, &store), discovery(report), {});
+    auto* add = new NativeAddProjectLibrarySheet(NativeLibraryFormModel::Services::of(&engine, &store),
+                                                 discovery(report), {});
     QCoro::waitFor(add->model()->scanForProjectLibraries());
     add->model()->selectDiscoveredLibrary(add->model()->discoveredLibraries().first());
     written = Screenshots::render(add, directory, QStringLiteral("libraries-add-sheet")) && written;
@@ -68,7 +62,8 @@ int main(int argc, char** argv) {
     SetupDetectionReport failed;
     failed.projectServer.status = SetupDetectionStatus::failed;
     failed.configuration.path = SharedPaths::configFilePath();
-    auto* failedAdd = new NativeAddProjectLibrarySheet(services(&engine, &store), discovery(failed), {});
+    auto* failedAdd = new NativeAddProjectLibrarySheet(NativeLibraryFormModel::Services::of(&engine, &store),
+                                                       discovery(failed), {});
     QCoro::waitFor(failedAdd->model()->scanForProjectLibraries());
     failedAdd->model()->setLibraryName(QStringLiteral("alpha_library"));
     QCoro::waitFor(failedAdd->model()->addProjectLibrary());
@@ -83,7 +78,8 @@ int main(int argc, char** argv) {
     library.backupDestination = SharedPaths::sampleBackupPath() + QStringLiteral("/alpha_library");
     library.intervalSeconds = 604800;
     library.backupTime = QStringLiteral("02:30");
-    auto* edit = new NativeProjectLibraryEditSheet(library, services(&engine, &store));
+    auto* edit =
+        new NativeProjectLibraryEditSheet(library, NativeLibraryFormModel::Services::of(&engine, &store));
     written = Screenshots::render(edit, directory, QStringLiteral("libraries-edit-sheet")) && written;
     delete edit;
     return written ? 0 : 1;

@@ -1,5 +1,6 @@
 // The add sheet's discovery: what a detection report becomes, the discovery log, and the
 // scan and selection state of the sheet's model, with the detection answered by the test.
+#include "DeveloperModeSwitch.h"
 #include "NativeAddLibraryDiscovery.h"
 #include "NativeAddLibraryDiscoveryLog.h"
 #include "NativeAddProjectLibrarySheetModel.h"
@@ -39,20 +40,6 @@ SetupDetectionReport report(const QList<SetupProjectLibraryDetectionResult>& lib
     value.defaultBackupLocation.path = defaultLocation;
     value.projectLibraries = libraries;
     return value;
-}
-
-void setDeveloperMode(bool on) {
-    SetupDeveloperMode::Sources sources;
-    sources.environment = [on] {
-        return std::optional<QString>(on ? "1" : "0");
-    };
-    sources.arguments = [] {
-        return QStringList();
-    };
-    sources.userDefault = [] {
-        return QVariant();
-    };
-    SetupDeveloperMode::setSources(sources);
 }
 
 const QDateTime fixedTime = QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9), Qt::UTC);

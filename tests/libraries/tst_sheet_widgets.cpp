@@ -1,5 +1,6 @@
 // The two sheets as the user sees them: sections, texts, what is disabled while a scan or a save
 // runs, and how they close.
+#include "DeveloperModeSwitch.h"
 #include "DisclosureGroup.h"
 #include "FreePort.h"
 #include "KitButton.h"
@@ -44,20 +45,6 @@ SetupDetectionReport report(const QList<NativeDiscoveredProjectLibrary>& librari
         value.projectLibraries.append(result);
     }
     return value;
-}
-
-void setDeveloperMode(bool on) {
-    SetupDeveloperMode::Sources sources;
-    sources.environment = [on] {
-        return std::optional<QString>(on ? "1" : "0");
-    };
-    sources.arguments = [] {
-        return QStringList();
-    };
-    sources.userDefault = [] {
-        return QVariant();
-    };
-    SetupDeveloperMode::setSources(sources);
 }
 
 // The object names of the sheet's sections, top to bottom.
@@ -340,6 +327,21 @@ private slots:
         QCOMPARE(discovery->findChildren<NativeDiscoveredProjectLibraryRow*>().first()->button()->toolTip(),
                  QStringLiteral("This Project Library is selected."));
         sheet->close();
+    }
+
+    // The scan runs to its end after the sheet is gone and still logs its summary.
+    void closingDuringAScan() {
+        m_gate = std::make_shared<QSemaphore>();
+        QFile::remove(NativeAddLibraryDiscoveryLog::defaultPath());
+        QPointer<NativeAddProjectLibrarySheet> sheet = addSheet(true);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QTRY_VERIFY(sheet->model()->isDiscoveryRunning());
+        sheet->close();
+        QTRY_VERIFY(!sheet);
+        m_gate->release();
+        QTRY_COMPARE(LibrarySheetTestSupport::discoveryLogMessages().size(), 1);
+        QVERIFY(LibrarySheetTestSupport::discoveryLogMessages().first().startsWith(
+            "source=SetupDetectionService;"));
     }
 
     void failedScanOffersRetryManualAndLegacy() {
