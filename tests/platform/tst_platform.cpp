@@ -64,10 +64,11 @@ private slots:
         const QString path = env.sharedDir() + "/secret.json";
         QVERIFY(PrivateFile::writeAtomically(path, "{\"a\":1}\n"));
         QCOMPARE(fileMode(path), 0600);
-        // An existing file keeps the mode its owner gave it.
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        // The file holds the password: a looser mode left by anyone is not kept.
+        QFile::setPermissions(path,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         QVERIFY(PrivateFile::writeAtomically(path, "{}\n"));
-        QCOMPARE(fileMode(path), 0640);
+        QCOMPARE(fileMode(path), 0600);
         QFile check(path);
         QVERIFY(check.open(QIODevice::ReadOnly));
         QCOMPARE(check.readAll(), QByteArray("{}\n"));
@@ -177,6 +178,7 @@ private slots:
         env.installResources();
         const QString folder = env.resourcesDir();
         QVERIFY(QFileInfo(folder + "/backup_engine/kolvane_project_backup.py").isFile());
+        QVERIFY(QFileInfo(folder + "/backup_engine/kvb_engine/server.py").isFile());
         QVERIFY(QFileInfo(folder + "/python/bin/python3").isExecutable());
         QVERIFY(QFileInfo(folder + "/orvelleLABS_logo_NO-CLAIM_WHITE_(blue).png").isFile());
         QVERIFY(!Resources::infoValue("CFBundleShortVersionString").toString().isEmpty());
