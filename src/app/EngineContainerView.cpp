@@ -1,5 +1,6 @@
 #include "EngineContainerView.h"
 
+#include "EngineWait.h"
 #include "Fonts.h"
 #include "NotificationCenter.h"
 #include "PythonService.h"
@@ -54,14 +55,6 @@ QVBoxLayout* centredStack(QWidget* content) {
 QWidget* finish(QWidget* content) {
     static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
     return content;
-}
-
-QCoro::Task<> ensureRunning(PythonService* service, double timeoutSeconds) {
-    // The published state alone shows the outcome.
-    try {
-        co_await service->ensureEngineRunning(timeoutSeconds);
-    } catch (const PythonService::StartupError&) {
-    }
 }
 
 } // namespace
@@ -242,10 +235,10 @@ QWidget* EngineContainerView::makeFailed() {
 }
 
 void EngineContainerView::startEngine() {
-    ensureRunning(&m_pythonService, m_engineTimeoutSeconds);
+    ensureEngineRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
 }
 
 void EngineContainerView::retry() {
     m_pythonService.stop();
-    ensureRunning(&m_pythonService, m_engineTimeoutSeconds);
+    ensureEngineRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
 }

@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "EngineContainerView.h"
+#include "EngineWait.h"
 #include "Fonts.h"
 #include "PythonService.h"
 #include "SchemeColor.h"
@@ -16,13 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QCoro::Task<> ensureRunningIgnoringOutcome(PythonService* service, double timeoutSeconds) {
-    try {
-        co_await service->ensureEngineRunning(timeoutSeconds);
-    } catch (const PythonService::StartupError&) {
-    }
-}
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -85,7 +79,7 @@ void LegacyDashboardSheet::setEngineTimeoutSeconds(double seconds) {
 void LegacyDashboardSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        ensureRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
+        ensureEngineRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
 }
 
 void LegacyDashboardSheet::changeEvent(QEvent* event) {

@@ -1,24 +1,12 @@
 #include "RootViewModel.h"
 
 #include "BrandTransitionDebugLog.h"
+#include "EngineWait.h"
 #include "PythonService.h"
 #include "RootViewServices.h"
 #include "SetupDeveloperMode.h"
 
 #include <QPointer>
-
-namespace {
-
-QCoro::Task<> ensureRunningIgnoringOutcome(QPointer<PythonService> service, double timeoutSeconds) {
-    if (!service)
-        co_return;
-    try {
-        co_await service->ensureEngineRunning(timeoutSeconds);
-    } catch (const PythonService::StartupError&) {
-    }
-}
-
-} // namespace
 
 RootViewModel::RootViewModel(PythonService& pythonService, RootViewServices& services, QObject* parent)
     : QObject(parent), m_pythonService(pythonService), m_services(services),
@@ -100,7 +88,7 @@ QCoro::Task<> RootViewModel::prepareDashboard() {
     }
     m_services.completeSetup();
     emit changed();
-    co_await ensureRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
+    co_await ensureEngineRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
     if (!self)
         co_return;
     BrandTransitionDebugLog::log(QStringLiteral("dashboard preparation completes"));
@@ -112,5 +100,5 @@ void RootViewModel::beginBrandTransition(BrandTransition::Preparation prepare) {
 
 void RootViewModel::openLegacyDashboard() {
     setLegacyDashboardPresented(true);
-    ensureRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
+    ensureEngineRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
 }
