@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +23,6 @@
 #include <QLocale>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -107,7 +107,7 @@ public:
 
 // The native dashboard log's growth per passive refresh of `passiveLibraryCount` libraries, with
 // the real engine stand-in running (the passive refresh does nothing otherwise).
-double logGrowthPerPassiveRefresh(const QString& root) {
+double logGrowthPerPassiveRefresh() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const int port = probe.serverPort();
@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
     view->controller()->setEngineTimeoutSeconds(0.05);
     view->resize(1280, 900);
     view->show();
-    QTest::qWait(500);
+    const QDeadlineTimer settle(500);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     store->load(QStringLiteral("dashboard"));
     if (view->cards().size() != libraryCount) {
         std::fprintf(stderr, "The view shows %d cards.\n", int(view->cards().size()));
@@ -178,7 +180,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Could not create the passive refresh folders.\n");
         return 1;
     }
-    const double growth = logGrowthPerPassiveRefresh(root.path());
+    const double growth = logGrowthPerPassiveRefresh();
     if (growth < 0)
         std::printf("native-dashboard.log growth per passive refresh: engine did not start\n");
     else

@@ -73,10 +73,12 @@ void NativeDashboardBackupHistoryView::updateContent() {
             auto* divider = new NativeDashboardDivider(Qt::Horizontal);
             divider->setObjectName(QStringLiteral("backupHistoryDivider"));
             m_list->addWidget(divider);
+            divider->show();
             m_dividers.append(divider);
         }
         auto* row = new NativeBackupFileRow(m_backups.at(m_rows.size()));
         m_list->addWidget(row);
+        row->show();
         m_rows.append(row);
     }
 }

@@ -65,7 +65,8 @@ NativeDashboardInfoSheetView::NativeDashboardInfoSheetView(const NativeDashboard
     stack->setSpacing(18);
     stack->addLayout(content);
     stack->addLayout(buttons);
-    stack->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    // Fixed width; the message wraps and the sheet grows to its full height.
+    setFixedHeight(stack->totalHeightForWidth(460));
 }
 
 void NativeDashboardInfoSheetView::paintEvent(QPaintEvent*) {

@@ -4,7 +4,11 @@
 #include "NativeDashboardInfoSheetModel.h"
 #include "NativeProjectLibrary.h"
 
+#include "NativeDashboardInfoSheetView.h"
+
+#include <QDialog>
 #include <QMap>
+#include <QMessageBox>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -15,15 +19,12 @@
 class KitButton;
 class KitLabel;
 class NativeDashboardEmptyState;
-class NativeDashboardInfoSheetView;
 class NativeDashboardMessageView;
 class NativeDashboardStatusBadge;
 class NativeDashboardStore;
 class NativeDashboardSummaryCard;
 class NativeProjectLibraryCard;
 class PythonService;
-class QDialog;
-class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
 

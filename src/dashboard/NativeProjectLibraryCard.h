@@ -4,6 +4,7 @@
 #include "RoundedPanel.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <functional>
@@ -13,7 +14,6 @@ class KitLabel;
 class NativeDashboardBackupHistoryView;
 class NativeDashboardMetric;
 class NativeDashboardStatusBadge;
-class QMessageBox;
 
 // One configured library on the dashboard: name and status, Backup Now, Edit, the automation
 // badge and Remove (through a confirmation), six facts and the backup history. The dashboard

@@ -7,10 +7,12 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTest>
 
 #include <memory>
 
@@ -32,9 +34,22 @@ public:
     }
     ~DashboardFixture() {
         store.reset();
+        const bool wasRunning = engine && engine->state().isRunning();
         if (engine)
             engine->stop();
         engine.reset();
+        // The engine logs its end after the stop request; let it finish before the folder goes.
+        if (wasRunning &&
+            !QTest::qWaitFor([this] { return engineLog().contains("Backup engine stopped."); }, 15000))
+            qWarning("The engine did not log its end.");
+    }
+
+    QString engineLog() const {
+        QString text;
+        QDirIterator logs(environment.sharedDir() + QStringLiteral("/logs"), {QStringLiteral("logs-*.log")});
+        while (logs.hasNext())
+            text += QString::fromUtf8(TestFiles::readFile(logs.next()));
+        return text;
     }
 
     static int freePort() {

@@ -1,19 +1,17 @@
 // Renders the dashboard (three libraries: one running, one failed, one healthy with its history
 // open), the empty state and the information sheet, in the light and the dark scheme.
-#include "Appearance.h"
 #include "DashboardFixture.h"
 #include "NativeDashboardBackupHistoryView.h"
 #include "NativeDashboardInfoSheetView.h"
 #include "NativeDashboardView.h"
 #include "NativeProjectLibraryCard.h"
+#include "Screenshots.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QPalette>
 #include <QScrollArea>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <cstdio>
@@ -23,37 +21,22 @@ namespace {
 QString outputFolder;
 bool failed = false;
 
-void useScheme(bool dark) {
-    Appearance::setOverride(dark ? Appearance::Override::Dark : Appearance::Override::Light);
-    QPalette palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
-    if (dark) {
-        palette.setColor(QPalette::Window, QColor(30, 32, 34));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Base, QColor(22, 24, 26));
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Button, QColor(45, 47, 50));
-        palette.setColor(QPalette::ButtonText, Qt::white);
-    }
-    QApplication::setPalette(palette);
-    QTest::qWait(50);
-}
-
-void save(QWidget* widget, const QString& name) {
-    QTest::qWait(100);
-    const QString path = outputFolder + QStringLiteral("/dashboard-") + name + QStringLiteral(".png");
-    if (!widget->grab().save(path)) {
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+void render(QWidget* widget, const QString& name) {
+    if (!Screenshots::render(widget, outputFolder, QStringLiteral("dashboard-") + name)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(name));
         failed = true;
     }
 }
 
-// The whole scroll content, as tall as it needs.
-void saveDashboard(NativeDashboardView& view, const QString& name) {
-    auto* area = view.findChild<QScrollArea*>(QStringLiteral("dashboardScrollArea"));
+// Shows the view and sizes it to its whole scroll content once the first load has ended.
+void prepare(NativeDashboardView& view) {
     view.resize(1200, 900);
+    view.show();
+    if (!QTest::qWaitFor([&] { return view.controller()->hasInitializedBackupEventSignature(); }, 20000))
+        failed = true;
+    auto* area = view.findChild<QScrollArea*>(QStringLiteral("dashboardScrollArea"));
     QTest::qWait(50);
     view.resize(1200, qMax(760, area->widget()->sizeHint().height()));
-    save(&view, name);
 }
 
 QString stamp(int daysAgo, int hour) {
@@ -113,36 +96,26 @@ int main(int argc, char** argv) {
                                     {"last_duration_seconds", 84},
                                     {"avg_duration_seconds", 79}})});
 
-    for (const bool dark : {false, true}) {
-        useScheme(dark);
-        const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    {
         NativeDashboardView view(fixture.engine.get(), fixture.store.get(), false, [] {});
-        view.show();
-        QTest::qWaitFor([&] { return view.controller()->hasInitializedBackupEventSignature(); }, 20000);
+        prepare(view);
         fixture.store->assignActionMessage(NativeDashboardActionMessage(
             QStringLiteral("Backup started for Orders_Live."), NativeDashboardTone::info));
         if (NativeProjectLibraryCard* card = view.card(2))
             card->history()->setExpanded(true);
-        saveDashboard(view, QStringLiteral("libraries-") + scheme);
+        QTest::qWait(50);
+        view.resize(1200, qMax(760, view.findChild<QScrollArea*>()->widget()->sizeHint().height()));
+        render(&view, QStringLiteral("libraries"));
 
         view.presentInfoSheet(NativeDashboardInfoSheetModel::emailAlerts());
-        QTest::qWait(100);
-        if (view.presentedInfoSheet())
-            save(view.presentedInfoSheet(), QStringLiteral("info-sheet-") + scheme);
+        render(view.presentedInfoSheet(), QStringLiteral("info-sheet"));
         view.presentedInfoSheet()->reject();
     }
 
-    const QJsonArray libraries =
-        TestFiles::readJson(NativeDashboardStore::configurationURL())["libraries"].toArray();
     DashboardFixture::writeLibraries({});
-    for (const bool dark : {false, true}) {
-        useScheme(dark);
-        fixture.store->assignActionMessage(std::nullopt);
-        NativeDashboardView view(fixture.engine.get(), fixture.store.get(), false, [] {});
-        view.show();
-        QTest::qWaitFor([&] { return view.controller()->hasInitializedBackupEventSignature(); }, 20000);
-        saveDashboard(view, QStringLiteral("empty-") + QString(dark ? "dark" : "light"));
-    }
-    DashboardFixture::writeLibraries(libraries);
+    fixture.store->assignActionMessage(std::nullopt);
+    NativeDashboardView empty(fixture.engine.get(), fixture.store.get(), false, [] {});
+    prepare(empty);
+    render(&empty, QStringLiteral("empty"));
     return failed ? 1 : 0;
 }

@@ -67,9 +67,13 @@ private slots:
 
     void scheduledBackupIsAnnouncedOnce() {
         DashboardFixture fixture;
-        // Due at once: automation on and never backed up, so the engine runs it when it starts.
+        // Due at once: automation on and last backed up days ago, so the engine makes up the
+        // missed run when it starts.
+        const QString daysAgo = QDateTime::currentDateTime().addDays(-3).toString("yyyy-MM-dd HH:mm:ss");
         QVERIFY(DashboardFixture::writeLibraries(
-            {DashboardFixture::library("alpha_library", fixture.folder("alpha"), {{"enabled", true}}),
+            {DashboardFixture::library(
+                 "alpha_library", fixture.folder("alpha"),
+                 {{"enabled", true}, {"last_backup_status", "success"}, {"last_backup_status_at", daysAgo}}),
              DashboardFixture::library("beta_library", fixture.folder("beta"))},
             settings()));
         NativeDashboardController controller(fixture.engine.get(), fixture.store.get());
@@ -82,13 +86,14 @@ private slots:
         });
 
         QVERIFY(fixture.startEngine());
-        const auto finished = [] {
+        const auto finished = [&] {
             const QJsonObject entry = TestFiles::readJson(NativeDashboardStore::configurationURL())
                                           .value("libraries")
                                           .toArray()
                                           .at(0)
                                           .toObject();
-            return entry.value("last_backup_status").toString() == QStringLiteral("success");
+            return entry.value("last_backup_status").toString() == QStringLiteral("success") &&
+                   entry.value("last_backup_status_at").toString() != daysAgo;
         };
         QTRY_VERIFY_WITH_TIMEOUT(finished(), 60000);
         controller.refreshDashboardForBackupEvents(NativeDashboardController::scheduledRefreshSource);

@@ -56,7 +56,9 @@ class DashboardViewTest : public QObject {
         m_view = std::make_unique<NativeDashboardView>(m_fixture->engine.get(), &store(), developer, [] {});
         m_view->resize(1200, 900);
         m_view->show();
-        QTest::qWaitFor([&] { return m_view->controller()->hasInitializedBackupEventSignature(); }, 20000);
+        if (!QTest::qWaitFor([&] { return m_view->controller()->hasInitializedBackupEventSignature(); },
+                             20000))
+            qWarning("The dashboard's first load did not end.");
         return *m_view;
     }
     void writeLibraries(const QJsonArray& libraries) { QVERIFY(DashboardFixture::writeLibraries(libraries)); }
