@@ -84,11 +84,13 @@ QWidget* NativeProjectLibraryCard::makeHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
+    // The badge follows the name; a long name gives way (elided) before the actions do.
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    title->addWidget(m_name, 1);
+    title->addWidget(m_name);
     title->addWidget(m_status, 0, Qt::AlignVCenter);
-    row->addLayout(title, 1);
+    row->addLayout(title);
+    row->addStretch(1);
     row->addSpacing(12);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
