@@ -21,11 +21,21 @@ file(CREATE_LINK ${KVB_PYTHON_STDLIB} ${KVB_RESOURCES_DIR}/python/lib/python${KV
 
 configure_file(${CMAKE_SOURCE_DIR}/resources/Info.json.in ${KVB_RESOURCES_DIR}/Info.json @ONLY)
 
+# The entry script and its package of modules, found through the script's own folder.
+file(GLOB KVB_ENGINE_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/kvb_engine/*.py)
+set(KVB_ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/engine/kolvane_project_backup.py ${KVB_ENGINE_MODULES})
+set(KVB_ENGINE_OUTPUTS ${KVB_RESOURCES_DIR}/backup_engine/kolvane_project_backup.py)
+foreach(module ${KVB_ENGINE_MODULES})
+  get_filename_component(module_name ${module} NAME)
+  list(APPEND KVB_ENGINE_OUTPUTS ${KVB_RESOURCES_DIR}/backup_engine/kvb_engine/${module_name})
+endforeach()
 add_custom_command(
-  OUTPUT ${KVB_RESOURCES_DIR}/backup_engine/kolvane_project_backup.py
+  OUTPUT ${KVB_ENGINE_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KVB_RESOURCES_DIR}/backup_engine/kvb_engine
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/engine/kolvane_project_backup.py
           ${KVB_RESOURCES_DIR}/backup_engine/kolvane_project_backup.py
-  DEPENDS ${CMAKE_SOURCE_DIR}/engine/kolvane_project_backup.py
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KVB_ENGINE_MODULES} ${KVB_RESOURCES_DIR}/backup_engine/kvb_engine/
+  DEPENDS ${KVB_ENGINE_SOURCES}
   COMMENT "Copying the backup engine into the resources folder"
   VERBATIM)
 
@@ -41,12 +51,13 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(kvb-resources ALL
-  DEPENDS ${KVB_RESOURCES_DIR}/backup_engine/kolvane_project_backup.py "${KVB_RESOURCES_DIR}/${KVB_LOGO_NAME}")
+  DEPENDS ${KVB_ENGINE_OUTPUTS} "${KVB_RESOURCES_DIR}/${KVB_LOGO_NAME}")
 
 set(KVB_INSTALL_RESOURCES ${CMAKE_INSTALL_DATADIR}/kolvane-project-backup)
 install(FILES ${KVB_RESOURCES_DIR}/Info.json "${KVB_RESOURCES_DIR}/${KVB_LOGO_NAME}"
         DESTINATION ${KVB_INSTALL_RESOURCES})
 install(FILES ${CMAKE_SOURCE_DIR}/engine/kolvane_project_backup.py DESTINATION ${KVB_INSTALL_RESOURCES}/backup_engine)
+install(FILES ${KVB_ENGINE_MODULES} DESTINATION ${KVB_INSTALL_RESOURCES}/backup_engine/kvb_engine)
 install(CODE "
   set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KVB_INSTALL_RESOURCES}/python\")
   file(MAKE_DIRECTORY \"\${root}/bin\" \"\${root}/lib\")

@@ -2,11 +2,10 @@
 
 #include "AppConstants.h"
 #include "Fonts.h"
-#include "Resources.h"
+#include "MakerLogo.h"
 #include "Workspace.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const char* const logoFileName = "orvelleLABS_logo_NO-CLAIM_WHITE_(blue).png";
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -104,16 +101,7 @@ AboutWindowView::AboutWindowView(QWidget* parent) : QWidget(parent) {
 }
 
 QPixmap AboutWindowView::orvelleLogo() {
-    const QString folder = Resources::folder();
-    for (const QString& path : {folder + QLatin1Char('/') + QLatin1String(logoFileName),
-                                folder + QStringLiteral("/Resources/") + QLatin1String(logoFileName)}) {
-        QPixmap image;
-        if (image.load(path))
-            return image;
-        if (QFileInfo::exists(path))
-            return {};
-    }
-    return {};
+    return QPixmap::fromImage(ORVELLELabsLogoAsset::freshImage());
 }
 
 void AboutWindowView::showEvent(QShowEvent* event) {

@@ -9,7 +9,7 @@ class AboutWindowView : public QWidget {
     Q_OBJECT
 public:
     explicit AboutWindowView(QWidget* parent = nullptr);
-    // The maker logo from the resources folder, looked up afresh; null when none loads.
+    // The maker logo as it is on disk now, uncropped; null when none loads.
     static QPixmap orvelleLogo();
 
 protected:

@@ -1,20 +1,29 @@
 #include "Appearance.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QStyle>
 
 namespace {
 
-Appearance::Override& currentOverride() {
+Appearance::Override& overrideValue() {
     static Appearance::Override value = Appearance::Override::None;
     return value;
 }
 
 } // namespace
 
+bool AppearanceNotifier::eventFilter(QObject* watched, QEvent* event) {
+    // A filter on the application sees every event; the type test keeps it cheap.
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+        emit schemeChanged();
+    return QObject::eventFilter(watched, event);
+}
+
 bool Appearance::isDark() {
-    switch (currentOverride()) {
+    switch (overrideValue()) {
     case Override::Dark:
         return true;
     case Override::Light:
@@ -31,7 +40,25 @@ bool Appearance::isDark() {
 }
 
 void Appearance::setOverride(Override value) {
-    currentOverride() = value;
+    if (overrideValue() == value)
+        return;
+    overrideValue() = value;
+    emit notifier()->schemeChanged();
+}
+
+Appearance::Override Appearance::currentOverride() {
+    return overrideValue();
+}
+
+AppearanceNotifier* Appearance::notifier() {
+    // Owned by the application, so it goes with it; a later application gets a new one.
+    static QPointer<AppearanceNotifier> instance;
+    if (!instance) {
+        instance = new AppearanceNotifier(QCoreApplication::instance());
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(instance);
+    }
+    return instance;
 }
 
 bool Appearance::reduceMotion() {

@@ -1,6 +1,22 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
+
+// Announces that the colour scheme may have changed: the override was set to another value, or
+// the application palette changed at run time. Views repaint on it.
+class AppearanceNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void schemeChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 // Colour scheme and motion preferences as the views read them.
 class Appearance {
@@ -9,7 +25,11 @@ public:
     // or setOverride() forces one (tests).
     static bool isDark();
     enum class Override { None, Dark, Light };
+    // Emits schemeChanged() when the value differs from the current one.
     static void setOverride(Override value);
+    static Override currentOverride();
+    // The one notifier; made on first use, watches the application for palette changes.
+    static AppearanceNotifier* notifier();
     // KOLVANE_BACKUP_REDUCE_MOTION=1 forces it; else the desktop's animation setting.
     static bool reduceMotion();
     // The secondary label colour of the current scheme.

@@ -2,8 +2,11 @@
 
 #include "SharedPaths.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,9 +14,32 @@
 
 ConfigFileLock::ConfigFileLock() : ConfigFileLock(SharedPaths::configLockFilePath()) {}
 
-ConfigFileLock::ConfigFileLock(const QString& lockFilePath) {
+int ConfigFileLock::open(const QString& lockFilePath) {
     const QByteArray path = QFile::encodeName(lockFilePath);
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+ConfigFileLock::ConfigFileLock(const QString& lockFilePath, std::chrono::milliseconds maximumWait) {
+    m_fd = open(lockFilePath);
+    if (m_fd < 0)
+        return;
+    // flock has no time-out of its own: poll without blocking until the deadline.
+    const QDeadlineTimer deadline(maximumWait);
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        const bool busy = code == EWOULDBLOCK || code == EINTR;
+        if (!busy || deadline.hasExpired()) {
+            m_timedOut = busy;
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, deadline.remainingTime() + 1)));
+    }
+}
+
+ConfigFileLock::ConfigFileLock(const QString& lockFilePath) {
+    m_fd = open(lockFilePath);
     if (m_fd < 0)
         return;
     while (::flock(m_fd, LOCK_EX) != 0) {

@@ -1,7 +1,6 @@
 #include "PrivateFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -30,15 +29,13 @@ bool readWhole(const QString& path, QByteArray* bytes, QString* error) {
 } // namespace
 
 bool PrivateFile::writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    const QFileInfo existing(path);
-    const QFileDevice::Permissions permissions = existing.exists() ? QFile::permissions(path) : ownerOnly;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, file.errorString());
         return false;
     }
     // Set before any byte is written, so the password is never readable by others.
-    file.setPermissions(permissions);
+    file.setPermissions(ownerOnly);
     if (file.write(bytes) != bytes.size()) {
         setError(error, file.errorString());
         file.cancelWriting();
@@ -49,6 +46,10 @@ bool PrivateFile::writeAtomically(const QString& path, const QByteArray& bytes, 
         return false;
     }
     return true;
+}
+
+bool PrivateFile::restrictToOwner(const QString& path) {
+    return QFile::setPermissions(path, ownerOnly);
 }
 
 bool PrivateFile::copyReplacing(const QString& source, const QString& destination, QString* error) {

@@ -18,7 +18,6 @@ const QHash<QString, QString>& themeFiles() {
         {"chevron.left", "actions/go-previous-symbolic.svg"},
         {"chevron.right", "actions/go-next-symbolic.svg"},
         {"checkmark", "actions/object-select-symbolic.svg"},
-        {"checkmark.circle.fill", "emblems/emblem-ok-symbolic.svg"},
         {"checkmark.shield", "status/security-high-symbolic.svg"},
         {"checkmark.shield.fill", "status/security-high-symbolic.svg"},
         {"shield.lefthalf.filled", "status/security-medium-symbolic.svg"},
@@ -27,26 +26,26 @@ const QHash<QString, QString>& themeFiles() {
         {"doc.text", "mimetypes/text-x-generic-symbolic.svg"},
         {"envelope", "status/mail-unread-symbolic.svg"},
         {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},
+        {"externaldrive", "devices/drive-harddisk-symbolic.svg"},
         {"externaldrive.fill", "devices/drive-harddisk-symbolic.svg"},
         {"externaldrive.badge.plus", "devices/drive-harddisk-usb-symbolic.svg"},
         {"externaldrive.connected.to.line.below", "devices/drive-harddisk-system-symbolic.svg"},
         {"folder", "places/folder-symbolic.svg"},
+        {"gearshape", "emblems/emblem-system-symbolic.svg"},
         {"folder.fill", "places/folder-symbolic.svg"},
-        {"hourglass", "status/user-status-pending-symbolic.svg"},
         {"clock.fill", "actions/document-open-recent-symbolic.svg"},
         {"clock.arrow.circlepath", "actions/document-open-recent-symbolic.svg"},
         {"calendar.badge.clock", "status/appointment-soon-symbolic.svg"},
-        {"info.circle", "status/dialog-information-symbolic.svg"},
-        {"info.circle.fill", "status/dialog-information-symbolic.svg"},
         {"questionmark.circle", "status/dialog-question-symbolic.svg"},
         {"lock.open", "status/changes-allow-symbolic.svg"},
         {"lock.open.fill", "status/changes-allow-symbolic.svg"},
-        {"macwindow", "actions/view-restore-symbolic.svg"},
         {"magnifyingglass", "actions/system-search-symbolic.svg"},
+        {"pencil", "actions/document-edit-symbolic.svg"},
         {"play.fill", "actions/media-playback-start-symbolic.svg"},
         {"plus", "actions/list-add-symbolic.svg"},
         {"rectangle.stack.badge.plus", "actions/tab-new-symbolic.svg"},
         {"server.rack", "places/network-server-symbolic.svg"},
+        {"speedometer", "status/power-profile-performance-symbolic.svg"},
         {"slider.horizontal.3", "categories/preferences-system-symbolic.svg"},
         {"trash", "places/user-trash-symbolic.svg"},
         {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg"},
@@ -59,9 +58,17 @@ const QHash<QString, QString>& themeFiles() {
 
 // Names drawn by the project: the installed set has nothing that reads the same.
 const QStringList& drawnNames() {
-    static const QStringList names = {
-        "stethoscope",        "waveform.path.ecg",       "checklist.checked",
-        "square.stack.3d.up", "square.stack.3d.up.fill", "square.stack.3d.up.slash"};
+    static const QStringList names = {"stethoscope",
+                                      "waveform.path.ecg",
+                                      "checklist.checked",
+                                      "square.stack.3d.up",
+                                      "square.stack.3d.up.fill",
+                                      "square.stack.3d.up.slash",
+                                      "info.circle",
+                                      "info.circle.fill",
+                                      "checkmark.circle.fill",
+                                      "hourglass",
+                                      "macwindow"};
     return names;
 }
 
@@ -86,8 +93,48 @@ void drawStack(QPainter& p, qreal s, bool filled, bool slashed) {
         p.drawLine(QPointF(s * 0.12, s * 0.12), QPointF(s * 0.88, s * 0.88));
 }
 
+// A circle, outlined or filled; a filled one has its glyph cut out of it.
+void drawCircled(QPainter& p, const QString& name, qreal s) {
+    const bool filled = name.endsWith(QLatin1String(".fill"));
+    const QPointF centre(s / 2, s / 2);
+    const qreal radius = s * 0.42;
+    if (filled) {
+        p.setBrush(p.pen().color());
+        p.drawEllipse(centre, radius, radius);
+        p.setBrush(Qt::NoBrush);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+    } else {
+        p.drawEllipse(centre, radius, radius);
+    }
+    if (name.startsWith(QLatin1String("info"))) {
+        p.drawLine(QPointF(s * 0.5, s * 0.45), QPointF(s * 0.5, s * 0.72));
+        // The dot; in the clearing mode of a filled circle it is cut out as well.
+        p.save();
+        p.setBrush(p.pen().color());
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.31), s * 0.055, s * 0.055);
+        p.restore();
+    } else {
+        p.drawPolyline(QPolygonF(
+            {QPointF(s * 0.32, s * 0.52), QPointF(s * 0.45, s * 0.65), QPointF(s * 0.69, s * 0.38)}));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 void drawGlyph(QPainter& p, const QString& name, qreal s) {
-    if (name.startsWith(QLatin1String("square.stack.3d.up"))) {
+    if (name.contains(QLatin1String(".circle"))) {
+        drawCircled(p, name, s);
+    } else if (name == QLatin1String("hourglass")) {
+        p.drawLine(QPointF(s * 0.25, s * 0.12), QPointF(s * 0.75, s * 0.12));
+        p.drawLine(QPointF(s * 0.25, s * 0.88), QPointF(s * 0.75, s * 0.88));
+        p.drawPolyline(QPolygonF({QPointF(s * 0.3, s * 0.12), QPointF(s * 0.3, s * 0.25),
+                                  QPointF(s * 0.7, s * 0.75), QPointF(s * 0.7, s * 0.88)}));
+        p.drawPolyline(QPolygonF({QPointF(s * 0.7, s * 0.12), QPointF(s * 0.7, s * 0.25),
+                                  QPointF(s * 0.3, s * 0.75), QPointF(s * 0.3, s * 0.88)}));
+    } else if (name == QLatin1String("macwindow")) {
+        p.drawRoundedRect(QRectF(s * 0.1, s * 0.18, s * 0.8, s * 0.64), s * 0.08, s * 0.08);
+        p.drawLine(QPointF(s * 0.1, s * 0.36), QPointF(s * 0.9, s * 0.36));
+    } else if (name.startsWith(QLatin1String("square.stack.3d.up"))) {
         drawStack(p, s, name.endsWith(QLatin1String(".fill")), name.endsWith(QLatin1String(".slash")));
     } else if (name == QLatin1String("waveform.path.ecg")) {
         p.drawPolyline(
@@ -170,6 +217,12 @@ QIcon SymbolIcon::icon(const QString& symbolName, const QColor& tint, int size) 
     return result;
 }
 
+bool SymbolIcon::resolves(const QString& symbolName) {
+    return !themeFile(symbolName).isEmpty() || drawnNames().contains(symbolName);
+}
+
 QStringList SymbolIcon::knownNames() {
-    return QStringList(themeFiles().keyBegin(), themeFiles().keyEnd()) + drawnNames();
+    QStringList names = QStringList(themeFiles().keyBegin(), themeFiles().keyEnd()) + drawnNames();
+    names.sort();
+    return names;
 }

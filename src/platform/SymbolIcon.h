@@ -14,6 +14,9 @@ public:
     static QPixmap pixmap(const QString& symbolName, const QColor& tint, int size);
     // Every symbol name the application uses.
     static QStringList knownNames();
+    // True when the name has an icon of its own (an installed file or a drawing), false when
+    // it would fall back to the generic glyph.
+    static bool resolves(const QString& symbolName);
     // The Adwaita file behind a name, or empty when the name is drawn.
     static QString themeFile(const QString& symbolName);
 };

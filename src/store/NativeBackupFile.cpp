@@ -42,6 +42,36 @@ bool matchesLibrary(const QString& fileName, const QStringList& beginnings) {
                        [&](const QString& beginning) { return startsWithWhole(name, beginning); });
 }
 
+// The backup engine splits names the same way, so that both spell a library's backup files
+// alike: a character goes on with combining marks, a zero-width joiner and what follows it,
+// skin-tone modifiers, CR LF, and a second regional indicator of a pair. (Qt's grapheme rules
+// differ from the engine's for some scripts and emoji sequences.)
+bool extendsCharacter(char32_t previous, char32_t code, int regionalRun) {
+    const QChar::Category category = QChar::category(code);
+    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+        category == QChar::Mark_Enclosing || code == 0x200D || (code >= 0x1F3FB && code <= 0x1F3FF))
+        return true;
+    if (previous == 0x200D || (previous == u'\r' && code == u'\n'))
+        return true;
+    return code >= 0x1F1E6 && code <= 0x1F1FF && regionalRun % 2 == 1;
+}
+
+QList<QString> userCharacters(const QString& text) {
+    QList<QString> characters;
+    char32_t previous = 0;
+    int regionalRun = 0;
+    for (const char32_t code : text.toUcs4()) {
+        const QString piece = QString::fromUcs4(&code, 1);
+        if (!characters.isEmpty() && extendsCharacter(previous, code, regionalRun))
+            characters.last() += piece;
+        else
+            characters.append(piece);
+        regionalRun = code >= 0x1F1E6 && code <= 0x1F1FF ? regionalRun + 1 : 0;
+        previous = code;
+    }
+    return characters;
+}
+
 } // namespace
 
 QString NativeBackupFile::formatDate(const QDateTime& date) {
@@ -109,19 +139,12 @@ QList<NativeBackupFile> NativeBackupFile::scan(const QString& libraryName, const
 QString NativeBackupFile::safeName(const QString& name) {
     QString safe;
     safe.reserve(name.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
-        const QStringView character = QStringView(name).mid(start, end - start);
-        start = end;
-        const char32_t first = character.toUcs4().value(0);
-        const bool allowed =
-            QChar::isLetterOrNumber(first) || character == u"-" || character == u"_" || character == u".";
+    const QList<QString> characters = userCharacters(name);
+    for (const QString& character : characters) {
+        const bool allowed = QChar::isLetterOrNumber(character.toUcs4().value(0)) || character == u"-" ||
+                             character == u"_" || character == u".";
         // Each whole character, however many code units it has, becomes one character.
-        if (allowed)
-            safe += character;
-        else
-            safe += QLatin1Char('_');
+        safe += allowed ? character : QStringLiteral("_");
     }
     qsizetype first = 0;
     qsizetype last = safe.size();

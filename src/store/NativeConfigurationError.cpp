@@ -34,6 +34,29 @@ NativeConfigurationError NativeConfigurationError::fileOperation(const QString& 
             {{QStringLiteral("path"), path}}};
 }
 
+namespace {
+
+QString damagedLeftInPlaceText() {
+    return QStringLiteral("The damaged configuration could not be copied aside, so it was left in place.");
+}
+
+} // namespace
+
+NativeConfigurationError NativeConfigurationError::damagedLeftInPlace(const QString& path,
+                                                                      const QString& copyError,
+                                                                      const QString& damage) {
+    return {QStringLiteral("QFileDevice"),
+            static_cast<int>(QFileDevice::UnspecifiedError),
+            damagedLeftInPlaceText(),
+            {{QStringLiteral("path"), path},
+             {QStringLiteral("copy error"), copyError},
+             {QStringLiteral("damage"), damage}}};
+}
+
+bool NativeConfigurationError::isDamagedLeftInPlace() const {
+    return m_domain == QStringLiteral("QFileDevice") && m_message == damagedLeftInPlaceText();
+}
+
 QString NativeConfigurationError::describe() const {
     QString text =
         QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(m_domain, QString::number(m_code), m_message);

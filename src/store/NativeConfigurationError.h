@@ -23,6 +23,10 @@ public:
     static NativeConfigurationError fromParse(const QJsonParseError& error);
     // A file operation that failed without a QFileDevice to ask (copy, remove, create).
     static NativeConfigurationError fileOperation(const QString& message, const QString& path);
+    // The repair found the file damaged but could keep no copy of it, so it left it in place.
+    static NativeConfigurationError damagedLeftInPlace(const QString& path, const QString& copyError,
+                                                       const QString& damage);
+    bool isDamagedLeftInPlace() const;
 
     QString domain() const { return m_domain; }
     int code() const { return m_code; }

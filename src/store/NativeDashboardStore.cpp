@@ -118,8 +118,13 @@ NativeDashboardLoadResult NativeDashboardStore::load(const QString& context) {
 
     std::optional<QString> startupNotice;
     NativeConfigurationError error;
-    if (!validateConfigurationForStartup(startupNotice, &error))
-        return failedLoad(context, describe(error));
+    if (!validateConfigurationForStartup(startupNotice, &error, QDateTime::currentDateTime(),
+                                         m_timing.reloadLockWait)) {
+        const NativeDashboardLoadResult result = failedLoad(context, describe(error));
+        if (error.isDamagedLeftInPlace())
+            showDamagedLeftInPlace(error);
+        return result;
+    }
     const std::optional<QJsonObject> object = readConfigurationObject(configurationURL(), &error);
     if (!object)
         return failedLoad(context, describe(error));
@@ -183,7 +188,8 @@ void NativeDashboardStore::applyBannerRules(const std::optional<QString>& startu
         return;
     }
     if (m_actionMessage && (m_actionMessage->text == damagedSettingsNotice() ||
-                            m_actionMessage->text == restoredFromBackupNotice())) {
+                            m_actionMessage->text == restoredFromBackupNotice() ||
+                            m_actionMessage->text == damagedSettingsLeftInPlaceNotice())) {
         logNativeDashboard(
             QStringLiteral("Configuration banner cleared: current config is valid and previous "
                            "actionMessage was recovery text."));
@@ -191,6 +197,20 @@ void NativeDashboardStore::applyBannerRules(const std::optional<QString>& startu
                          QStringLiteral("NativeDashboardStore.load valid config recovery clear"), thisFile(),
                          function, __LINE__);
     }
+}
+
+void NativeDashboardStore::showDamagedLeftInPlace(const NativeConfigurationError& error) {
+    QStringList details{QStringLiteral("Settings file: ") + configurationURL(),
+                        QStringLiteral("Reason: ") + error.localizedDescription()};
+    for (const auto& [key, value] : error.details()) {
+        if (key != QStringLiteral("path"))
+            details.append(key.left(1).toUpper() + key.mid(1) + QStringLiteral(": ") + value);
+    }
+    setActionMessage(NativeDashboardActionMessage(damagedSettingsLeftInPlaceNotice(),
+                                                  NativeDashboardTone::attention,
+                                                  details.join(QLatin1Char('\n'))),
+                     QStringLiteral("NativeDashboardStore.load damaged settings left in place"), thisFile(),
+                     QStringLiteral("load(context)"), __LINE__);
 }
 
 // Banner ------------------------------------------------------------------------------------

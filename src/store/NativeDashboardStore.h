@@ -57,6 +57,9 @@ public:
         std::chrono::milliseconds fullBackupTimeout{600000};
         std::chrono::milliseconds saveTimeout{5000};
         std::chrono::milliseconds removeTimeout{5000};
+        // The reload runs on the main thread: it waits this long at most for the configuration
+        // lock, then reads without repairing.
+        std::chrono::milliseconds reloadLockWait{300};
     };
 
     explicit NativeDashboardStore(QObject* parent = nullptr);
@@ -156,16 +159,24 @@ public:
     // configuration lock itself; the three steps below it expect the caller to hold it.
     static QString restoredFromBackupNotice();
     static QString damagedSettingsNotice();
+    // The banner of a damaged file that no copy could be made of, so it was left in place.
+    static QString damagedSettingsLeftInPlaceNotice();
+    // Without `lockWait` the validation waits for the lock as long as it takes. With it, when the
+    // lock is not had in time, nothing is repaired or written: it logs that and returns true
+    // without a notice, so the caller reads the file as it is and the next call tries again.
     static bool validateConfigurationForStartup(std::optional<QString>& notice,
                                                 NativeConfigurationError* error = nullptr,
-                                                const QDateTime& now = QDateTime::currentDateTime());
+                                                const QDateTime& now = QDateTime::currentDateTime(),
+                                                std::optional<std::chrono::milliseconds> lockWait = {});
     static bool restoreOrCreateDefaultConfiguration(const QString& reason, std::optional<QString>& notice,
                                                     NativeConfigurationError* error = nullptr,
                                                     const QDateTime& now = QDateTime::currentDateTime());
     // Keeps a copy of a damaged configuration file. Returns false only when a damaged file is
-    // there and no copy of it could be made; a missing or valid file needs no copy.
+    // there and no copy of it could be made (why in `failure`); a missing or valid file needs
+    // no copy.
     static bool quarantineCurrentConfiguration(const QString& reason,
-                                               const QDateTime& now = QDateTime::currentDateTime());
+                                               const QDateTime& now = QDateTime::currentDateTime(),
+                                               QString* failure = nullptr);
     static bool backupCurrentConfigurationIfValid(NativeConfigurationError* error = nullptr,
                                                   const QDateTime& now = QDateTime::currentDateTime());
     static QString describe(const NativeConfigurationError& error);
@@ -211,6 +222,7 @@ private:
     void applyBannerRules(const std::optional<QString>& startupNotice,
                           const std::optional<QString>& configError);
     NativeDashboardLoadResult failedLoad(const QString& context, const QString& errorText);
+    void showDamagedLeftInPlace(const NativeConfigurationError& error);
     // The name of the library at `index` in the file as it is now; none when the file cannot be
     // read or has no entry there.
     static std::optional<QString> currentLibraryName(qint64 index);

@@ -64,12 +64,120 @@ QString configVersionText(const QJsonValue& value) {
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Null:
         return QStringLiteral("null");
+    // What the report prints of the file is redacted like its raw content.
     case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(QJsonDocument(NativeDashboardStore::redactSensitiveValues(value).toArray())
+                                     .toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(QJsonDocument(NativeDashboardStore::redactSensitiveValues(value).toObject())
+                                     .toJson(QJsonDocument::Compact));
     }
     return {};
+}
+
+// Text-mode redaction: a range of the text and what replaces it.
+struct TextRange {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString replacement;
+};
+
+// The index after the quoted text that opens at `open`, escaped characters included; the end
+// of the text when the quote is never closed (then `closed` is false).
+qsizetype quotedEnd(const QString& text, qsizetype open, bool* closed = nullptr) {
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            ++i;
+        } else if (text[i] == u'"') {
+            if (closed)
+                *closed = true;
+            return i + 1;
+        }
+    }
+    if (closed)
+        *closed = false;
+    return text.size();
+}
+
+qsizetype skipBlanks(const QString& text, qsizetype i) {
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    return i;
+}
+
+// The index after the array or object that opens at `open`; the end of the text when unclosed.
+qsizetype bracketEnd(const QString& text, qsizetype open) {
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"') {
+            i = quotedEnd(text, i) - 1;
+        } else if (c == u'[' || c == u'{') {
+            ++depth;
+        } else if ((c == u']' || c == u'}') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+// A key's text with its escapes read, so that an escaped letter cannot hide a sensitive word.
+QString unescapedKey(QStringView raw) {
+    QString key;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != u'\\' || i + 1 >= raw.size()) {
+            key += raw[i];
+            continue;
+        }
+        ++i;
+        bool ok = false;
+        const ushort code = raw[i] == u'u' ? raw.mid(i + 1, 4).toUShort(&ok, 16) : 0;
+        if (ok) {
+            key += QChar(code);
+            i += 4;
+        } else {
+            key += raw[i];
+        }
+    }
+    return key;
+}
+
+bool isSensitiveKey(const QString& key) {
+    const QString lower = key.toLower();
+    return lower.contains(QStringLiteral("password")) || lower.contains(QStringLiteral("secret")) ||
+           lower.contains(QStringLiteral("token"));
+}
+
+// When the quote at `open` starts a key naming a password, secret or token followed by a colon:
+// the range of its value to hide. A null value stays.
+std::optional<TextRange> sensitiveValueRange(const QString& text, qsizetype open) {
+    bool keyClosed = false;
+    const qsizetype keyEnd = quotedEnd(text, open, &keyClosed);
+    if (!keyClosed)
+        return std::nullopt;
+    const qsizetype colon = skipBlanks(text, keyEnd);
+    if (colon >= text.size() || text[colon] != u':')
+        return std::nullopt;
+    if (!isSensitiveKey(unescapedKey(QStringView(text).mid(open + 1, keyEnd - open - 2))))
+        return std::nullopt;
+    const qsizetype value = skipBlanks(text, colon + 1);
+    if (value >= text.size())
+        return std::nullopt;
+    const QChar first = text[value];
+    if (first == u'"') {
+        bool closed = false;
+        const qsizetype end = quotedEnd(text, value, &closed);
+        return TextRange{value + 1, closed ? end - 1 : end, redacted};
+    }
+    if (first == u'[' || first == u'{')
+        return TextRange{value, bracketEnd(text, value), QLatin1Char('"') + redacted + QLatin1Char('"')};
+    qsizetype end = value;
+    while (end < text.size() && !QStringView(u",}]\r\n").contains(text[end]))
+        ++end;
+    static const QRegularExpression null(QStringLiteral("\\Anull\\s*\\z"));
+    if (end == value || null.match(QStringView(text).mid(value, end - value)).hasMatch())
+        return std::nullopt;
+    return TextRange{value, end, redacted};
 }
 
 QString joinedOrNone(const QStringList& items, const QString& separator) {
@@ -245,32 +353,31 @@ QJsonValue NativeDashboardStore::redactSensitiveValues(const QJsonValue& value) 
 }
 
 QString NativeDashboardStore::redactSensitiveText(const QString& text) {
-    struct Rule {
-        QRegularExpression pattern;
-        QString replacement;
-    };
-    static const QList<Rule> rules = [] {
-        const QStringList words{QStringLiteral("password"), QStringLiteral("secret"),
-                                QStringLiteral("token")};
-        const auto rule = [](const char* pattern, const QString& word, const char* replacement) {
-            return Rule{
-                QRegularExpression(QString::fromLatin1(pattern).replace(QStringLiteral("WORD"), word)),
-                QString::fromLatin1(replacement)};
-        };
-        QList<Rule> list;
-        for (const QString& word : words)
-            list.append(rule(R"re((?i)("(?:[^"]*WORD[^"]*)"\s*:\s*")[^"]*("))re", word, R"(\1<redacted>\2)"));
-        // A truncated file can end inside a quoted value, and a hand-edited one can hold the value
-        // unquoted; neither may show the secret.
-        for (const QString& word : words) {
-            list.append(rule(R"re((?i)("(?:[^"]*WORD[^"]*)"\s*:\s*")[^"]*\z)re", word, R"(\1<redacted>)"));
-            list.append(rule(R"re((?i)("(?:[^"]*WORD[^"]*)"\s*:\s*)(?!null\b)[^\s"\[{,}\]][^,}\]\r\n]*)re",
-                             word, R"(\1<redacted>)"));
+    // Every quote that is not escaped may open a key: in a damaged file the quotes can pair up
+    // differently from what the writer meant, so no key is skipped because of the text before it.
+    QList<TextRange> ranges;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            ++i;
+            continue;
         }
-        return list;
-    }();
-    QString result = text;
-    for (const Rule& rule : rules)
-        result.replace(rule.pattern, rule.replacement);
+        if (text[i] == u'"') {
+            if (const std::optional<TextRange> range = sensitiveValueRange(text, i))
+                ranges.append(*range);
+        }
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TextRange& a, const TextRange& b) { return a.start < b.start; });
+    QString result;
+    qsizetype done = 0;
+    for (const TextRange& range : std::as_const(ranges)) {
+        if (range.end <= done)
+            continue;
+        result += QStringView(text).mid(done, std::max(range.start, done) - done);
+        if (range.start >= done)
+            result += range.replacement;
+        done = range.end;
+    }
+    result += QStringView(text).mid(done);
     return result;
 }

@@ -96,14 +96,11 @@ QCoro::Task<void> NativeDashboardStore::saveProjectLibrary(NativeProjectLibraryE
     trail.dashboardCountBefore = m_libraries.size();
     trail.payload = values.formBodyString();
 
-    // The index comes from the last reload; a removal elsewhere since then would make it name
-    // another library, whose entry the engine would then overwrite.
+    // The index comes from the list the sheet was opened on; a removal elsewhere since then would
+    // make it name another library, whose entry the engine would then overwrite. Only the name
+    // the sheet loaded can tell: the store's own list may have been refreshed in the meantime.
     if (!adding) {
-        std::optional<QString> expected = values.originalName;
-        for (const NativeProjectLibrary& library : std::as_const(m_libraries)) {
-            if (!expected && library.index == *values.index)
-                expected = library.name;
-        }
+        const std::optional<QString> expected = values.originalName;
         if (!expected || currentLibraryName(*values.index) != expected) {
             logNativeDashboard(QStringLiteral("Project Library save refused: index=") +
                                QString::number(*values.index) + QStringLiteral(" no longer names ") +

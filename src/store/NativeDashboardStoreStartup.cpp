@@ -89,15 +89,20 @@ QString NativeDashboardStore::restoredFromBackupNotice() {
     return QStringLiteral("Settings were restored from the last valid backup.");
 }
 
+QString NativeDashboardStore::damagedSettingsLeftInPlaceNotice() {
+    return QStringLiteral("Settings appear to be damaged and were left untouched, because no copy of them "
+                          "could be kept.");
+}
+
 QString NativeDashboardStore::damagedSettingsNotice() {
     return QStringLiteral(
         "Settings appear to be damaged. A new configuration has been created. Your previous "
         "configuration has been backed up.");
 }
 
-bool NativeDashboardStore::validateConfigurationForStartup(std::optional<QString>& notice,
-                                                           NativeConfigurationError* error,
-                                                           const QDateTime& now) {
+bool NativeDashboardStore::validateConfigurationForStartup(
+    std::optional<QString>& notice, NativeConfigurationError* error, const QDateTime& now,
+    std::optional<std::chrono::milliseconds> lockWait) {
     notice.reset();
     if (!SharedPaths::ensureSharedToolsFolder()) {
         setError(error, NativeConfigurationError::fileOperation(
@@ -105,8 +110,20 @@ bool NativeDashboardStore::validateConfigurationForStartup(std::optional<QString
                             SharedPaths::sharedToolsFolder()));
         return false;
     }
-    const ConfigFileLock lock;
+    std::optional<ConfigFileLock> lock;
+    if (lockWait)
+        lock.emplace(SharedPaths::configLockFilePath(), *lockWait);
+    else
+        lock.emplace();
     const QString path = configurationURL();
+    if (lock->timedOut()) {
+        logNativeDashboard(
+            QStringLiteral("Configuration validation: the configuration lock was not had within "
+                           "%1 ms; reading without repair at ")
+                .arg(lockWait->count()) +
+            path + QLatin1Char('.'));
+        return true;
+    }
     logReport(QStringLiteral("startup_begin"), QStringLiteral("not run"), QStringLiteral("none"));
 
     if (!QFileInfo::exists(path)) {
@@ -153,12 +170,9 @@ bool NativeDashboardStore::restoreOrCreateDefaultConfiguration(const QString& re
     }
 
     // Without a kept copy the damaged file is the only record of the user's settings.
-    if (!quarantineCurrentConfiguration(reason, now)) {
-        setError(error,
-                 NativeConfigurationError::fileOperation(
-                     QStringLiteral("The damaged configuration could not be copied aside, so it was left "
-                                    "in place."),
-                     path));
+    QString failure;
+    if (!quarantineCurrentConfiguration(reason, now, &failure)) {
+        setError(error, NativeConfigurationError::damagedLeftInPlace(path, failure, reason));
         return false;
     }
 
@@ -182,7 +196,8 @@ bool NativeDashboardStore::restoreOrCreateDefaultConfiguration(const QString& re
     return true;
 }
 
-bool NativeDashboardStore::quarantineCurrentConfiguration(const QString& reason, const QDateTime& now) {
+bool NativeDashboardStore::quarantineCurrentConfiguration(const QString& reason, const QDateTime& now,
+                                                          QString* failureText) {
     const QString path = configurationURL();
     if (!QFileInfo::exists(path))
         return true;
@@ -200,8 +215,9 @@ bool NativeDashboardStore::quarantineCurrentConfiguration(const QString& reason,
             const QString target = quarantineURL(now, counter);
             // An earlier repair in the same second may have kept these very bytes already; a copy
             // of other bytes is never replaced.
-            const bool kept = QFileInfo::exists(target) ? fileBytes(target) == damaged
-                                                        : PrivateFile::copyNew(path, target, &failure);
+            const bool kept = QFileInfo::exists(target)
+                                  ? fileBytes(target) == damaged && PrivateFile::restrictToOwner(target)
+                                  : PrivateFile::copyNew(path, target, &failure);
             if (kept) {
                 logNativeDashboard(QStringLiteral("Configuration quarantined at ") + target +
                                    QStringLiteral(". Reason: ") + reason);
@@ -213,6 +229,8 @@ bool NativeDashboardStore::quarantineCurrentConfiguration(const QString& reason,
     }
     logNativeDashboard(QStringLiteral("Configuration quarantine failed. Reason: ") + reason +
                        QStringLiteral(". Error: ") + failure);
+    if (failureText)
+        *failureText = failure;
     return false;
 }
 

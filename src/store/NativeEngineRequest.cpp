@@ -74,14 +74,17 @@ QCoro::Task<NativeEngineResponse> NativeEngineRequest::post(QUrl endpoint, QByte
     NativeEngineResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A redirect whose target cannot be reached keeps the redirect's own status (303); without
-    // the last response of the chain there is no answer to judge, only a transport failure.
+    // the last response of the chain there is no answer to judge, only a transport failure. Any
+    // other answer with a status is the engine's, even when its body was cut off.
     const bool networkFailure = reply->error() >= QNetworkReply::ConnectionRefusedError &&
                                 reply->error() <= QNetworkReply::UnknownNetworkError;
-    if (!status.isValid() || networkFailure) {
+    const int code = status.toInt();
+    const bool unreachableRedirect = networkFailure && code >= 300 && code < 400;
+    if (!status.isValid() || unreachableRedirect) {
         response.transportError = transportDescription(*reply);
         co_return response;
     }
-    response.statusCode = status.toInt();
+    response.statusCode = code;
     if (reply->url().isValid())
         response.finalURL = reply->url();
     response.text = utf8OrEmpty(reply->readAll());

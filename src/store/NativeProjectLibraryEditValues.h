@@ -13,9 +13,9 @@ struct NativeProjectLibraryEditValues {
     qint64 intervalSeconds = 86400;
     QString backupTime;
     bool isAutomationEnabled = true;
-    // When editing: the library's name as the sheet loaded it. The save goes ahead only while
-    // the entry at `index` still has this name, so that an index made stale by a removal
-    // elsewhere never edits another library. When absent, the store's last reload supplies it.
+    // When editing, required: the library's name as the sheet loaded it. The save goes ahead only
+    // while the entry at `index` still has this name, so that an index made stale by a removal
+    // elsewhere never edits another library. An edit without it is refused, nothing is sent.
     std::optional<QString> originalName;
 
     // The form body of the engine's "save" action: index (editing only), dbname, backup_dir,

@@ -190,7 +190,7 @@ private slots:
         report.postgreSQL.user = "owner";
         report.pgDump.path = "/new/pg_dump";
         QVERIFY(service().saveEngineRuntimeConfiguration(report));
-        QCOMPARE(fileMode(configPath()), 0640);
+        QCOMPARE(fileMode(configPath()), 0600); // the password file never stays readable by others
         const QJsonObject saved = readJson(configPath());
         QCOMPARE(saved.value("config_version"), QJsonValue(1));
         QCOMPARE(saved.value("libraries"), QJsonValue(libraries));

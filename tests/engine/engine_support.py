@@ -2,6 +2,7 @@
 on a free port with a temporary shared tools folder, and small HTTP and file helpers."""
 import atexit
 import http.client
+import importlib
 import importlib.util
 import json
 import os
@@ -13,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -22,11 +24,17 @@ PGCLUSTER = os.path.join(ROOT, "tests", "support", "pgcluster.py")
 SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 
+ENGINE_MODULES = ("support", "values", "schedule", "config_file", "backup", "page", "server")
+
+
 def load_engine_module():
+    """Every name of the engine's modules in one namespace, loaded the way the script loads them."""
     module_spec = importlib.util.spec_from_file_location("kolvane_project_backup", ENGINE_SCRIPT)
-    module = importlib.util.module_from_spec(module_spec)
-    module_spec.loader.exec_module(module)
-    return module
+    module_spec.loader.exec_module(importlib.util.module_from_spec(module_spec))
+    names = {}
+    for name in ENGINE_MODULES:
+        names.update(vars(importlib.import_module("kvb_engine." + name)))
+    return types.SimpleNamespace(**names)
 
 
 def free_port():
@@ -126,8 +134,9 @@ class TableLock:
 
 
 class Engine:
-    def __init__(self, shared_dir, port=None, tick_seconds=None, exact=True):
+    def __init__(self, shared_dir, port=None, tick_seconds=None, exact=True, extra_env=None):
         self.shared_dir = shared_dir
+        self.extra_env = dict(extra_env or {})
         self.port = port or free_port()
         self.tick_seconds = tick_seconds
         self.exact = exact
@@ -156,6 +165,7 @@ class Engine:
         })
         if self.tick_seconds is not None:
             env["KOLVANE_BACKUP_SCHEDULE_TICK_SECONDS"] = str(self.tick_seconds)
+        env.update(self.extra_env)
         return env
 
     def launch(self):

@@ -3,6 +3,7 @@ the real engine process with a temporary shared tools folder."""
 import fcntl
 import os
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -153,6 +154,44 @@ class SaveAndDeleteTests(EngineTestCase):
         self.assertEqual(self.config_bytes(), before)
         self.assertNotIn("last_backup_status", read_config(engine.config_path)["libraries"][0])
 
+    def test_relative_or_unusable_destination_is_refused_at_save(self):
+        engine = self.start({"libraries": [library("A", "/a")]})
+        before = self.config_bytes()
+        for folder, shown in (("backups/x", "backups/x"), ("./x", "./x"), ("~/x", "~/x"), ("/a%00b", "/a\\0b")):
+            for index in ("", "&index=0"):
+                with self.subTest(folder=folder, index=index):
+                    body = ("dbname=B&backup_dir=%s&interval_seconds=86400&backup_time=02%%3A00&enabled=1%s"
+                            % (folder.replace("/", "%2F"), index))
+                    self.assertEqual(engine.post("/save", body)[1:], (
+                        "error", "Backup Destination must be an absolute folder path: %s" % shown))
+        self.assertEqual(self.config_bytes(), before)
+
+    def test_every_engine_writer_leaves_the_file_owner_only(self):
+        writers = {
+            "add": lambda engine: engine.post("/save", ADD_BODY),
+            "edit": lambda engine: engine.post("/save", ADD_BODY + "&index=0"),
+            "remove": lambda engine: engine.post("/delete", "index=0&confirmed=1&lang=en"),
+            "backup status": lambda engine: engine.post("/backup", "index=0&confirmed=1"),
+            "interrupted status at start": lambda engine: None,
+        }
+        for name, write in writers.items():
+            with self.subTest(name):
+                folders = TempFolders()
+                self.addCleanup(folders.cleanup)
+                os.makedirs(folders.shared, mode=0o700)
+                path = os.path.join(folders.shared, "kolvane_backup_gui_config.json")
+                status = "running" if name.endswith("start") else "success"
+                write_config(path, {"postgres_password": "pw", "pg_dump_path": "/nonexistent/pg_dump",
+                                    "libraries": [library("A", folders.path("b"), last_backup_status=status)]})
+                os.chmod(path, 0o644)
+                engine = Engine(folders.shared).start()
+                self.addCleanup(engine.stop)
+                before = read_config(path)
+                write(engine)
+                self.assertTrue(wait_for(lambda: read_config(path) != before or name.endswith("start"), 10))
+                self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600)
+                engine.stop()
+
     def test_unparsable_file_refuses_every_action(self):
         os.makedirs(self.folders.shared, mode=0o700)
         path = os.path.join(self.folders.shared, "kolvane_backup_gui_config.json")
@@ -185,6 +224,22 @@ class StartTests(EngineTestCase):
                              ("failed", "Backup was interrupted."))
         self.assertEqual(libraries[2]["last_backup_status"], "success")
 
+    def test_temporary_copies_left_by_a_killed_writer_are_removed(self):
+        os.makedirs(self.folders.shared, mode=0o700)
+        stale = [os.path.join(self.folders.shared, ".kolvane_backup_gui_config.json.%s.tmp" % token)
+                 for token in ("0123456789ab", "ffffffffffff")]
+        others = [os.path.join(self.folders.shared, name) for name in (
+            ".kolvane_backup_gui_config.json.notatoken.tmp", ".other.json.0123456789ab.tmp", "config.backup.json")]
+        for path in stale + others:
+            with open(path, "w") as f:
+                f.write('{"postgres_password": "sec')
+        engine = self.start({"libraries": []})
+        for path in stale:
+            self.assertFalse(os.path.exists(path), path)
+        for path in others:
+            self.assertTrue(os.path.exists(path), path)
+        self.assertIn("interrupted write", engine.output())
+
     def test_next_engine_takes_the_port_over_from_a_stopping_one(self):
         # "Retry" stops the engine and launches the next one at once, while the old one still
         # holds the port.
@@ -215,6 +270,24 @@ class PageTests(EngineTestCase):
         for action in ('action="/backup"', 'action="/backup-all"', 'action="/save"', 'action="/delete"'):
             self.assertIn(action, text)
 
+    def test_lone_surrogate_text_is_shown_and_logged(self):
+        os.makedirs(self.folders.shared, mode=0o700)
+        path = os.path.join(self.folders.shared, "kolvane_backup_gui_config.json")
+        with open(path, "w") as f:
+            f.write('{"libraries": [{"dbname": "x\\ud800y", "backup_dir": "/b\\udfff", '
+                    '"last_backup_error": "\\ud83d", "last_backup_status": "failed"}]}\n')
+        os.chmod(path, 0o600)
+        engine = self.start()
+        for _ in range(2):
+            status, _, page = engine.request("GET", "/?message=%ED%A0%80", timeout=10)
+            self.assertEqual(status, 200)
+            self.assertIn("x\\ud800y", page.decode("utf-8"))
+        self.assertEqual(engine.post("/backup", "index=0&confirmed=1", timeout=10)[0], 303)
+        self.assertEqual(engine.post("/delete", "index=0&confirmed=1", timeout=10),
+                         (303, "message", "Project Library removed. Existing backup files were not deleted."))
+        self.assertTrue(wait_for(lambda: "library=x\\ud800y" in engine.output(), 10), engine.output())
+        self.assertNotIn("Traceback", engine.output())
+
     def test_other_paths_are_not_found(self):
         engine = self.start()
         self.assertEqual(engine.request("GET", "/favicon.ico")[0], 404)
@@ -224,6 +297,64 @@ class PageTests(EngineTestCase):
         engine = self.start()
         _, headers, _ = engine.request("POST", "/save", ADD_BODY.encode())
         self.assertEqual(headers["Location"], "/?message=Project%20Library%20added.")
+
+
+class LoadTests(EngineTestCase):
+    def connect(self, engine, data):
+        sock = socket.create_connection(("127.0.0.1", engine.port), timeout=10)
+        self.addCleanup(sock.close)
+        sock.sendall(data)
+        return sock
+
+    def test_idle_and_half_sent_requests_do_not_stop_answers(self):
+        held_seconds = 8
+        self.engine = Engine(self.folders.shared,
+                             extra_env={"KOLVANE_BACKUP_READ_TIMEOUT_SECONDS": str(held_seconds)}).start()
+        self.addCleanup(self.engine.stop)
+        engine = self.engine
+        host = ("Host: 127.0.0.1:%d\r\n" % engine.port).encode()
+        idle = [self.connect(engine, b"") for _ in range(100)]
+        half = [self.connect(engine, b"GET / HTTP/1.1\r\n" + host) for _ in range(200)]
+        short_body = self.connect(engine, b"POST /save HTTP/1.1\r\n" + host +
+                                  b"Content-Length: 400\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                  b"\r\ndbname=Never")
+        started = time.monotonic()
+        for _ in range(5):
+            self.assertEqual(engine.request("GET", "/", timeout=5)[0], 200)
+            self.assertEqual(engine.post("/save", ADD_BODY.replace("Alpha", "A%d" % _), timeout=5)[1], "message")
+        self.assertLess(time.monotonic() - started, held_seconds)  # answered while all of them were held
+        # After the read time-out each held connection is closed and its thread is free again.
+        for sock in (short_body, idle[0], half[0]):
+            sock.settimeout(held_seconds + 10)
+            self.assertEqual(sock.recv(100), b"")
+        self.assertNotIn("Never", self.config_bytes().decode())
+        self.assertTrue(wait_for(lambda: "not served: client=127.0.0.1:%d reason=Request timed out"
+                                 % short_body.getsockname()[1] in engine.output(), 5), engine.output())
+        self.assertNotIn("Traceback", engine.output())
+
+    def test_burst_of_saves_and_page_loads_all_land(self):
+        engine = self.start({"libraries": []})
+        results = {"save": [], "page": []}
+        barrier = threading.Barrier(200)
+
+        def save(number):
+            barrier.wait()
+            results["save"].append(engine.post("/save", ADD_BODY.replace("Alpha", "Lib%03d" % number), timeout=60))
+
+        def page():
+            barrier.wait()
+            results["page"].append(engine.request("GET", "/", timeout=60)[0])
+
+        threads = [threading.Thread(target=save, args=(n,)) for n in range(100)]
+        threads += [threading.Thread(target=page) for _ in range(100)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(120)
+        self.assertEqual(results["save"], [(303, "message", "Project Library added.")] * 100)
+        self.assertEqual(results["page"], [200] * 100)
+        names = sorted(entry["dbname"] for entry in read_config(engine.config_path)["libraries"])
+        self.assertEqual(names, ["Lib%03d" % n for n in range(100)])
 
 
 class AccessTests(EngineTestCase):

@@ -3,6 +3,7 @@ keys, hostile names, the password, interruption, the exact port and the schedule
 import glob
 import os
 import signal
+import subprocess
 import sys
 import threading
 import time
@@ -183,21 +184,35 @@ class RunningBackupTests(BackupTestCase):
         self.assertEqual(self.all_names(self.backups), [])
         self.assertEqual(pg_dump_processes("slow_db"), [])
 
-    def test_killed_engine_is_recorded_at_next_start(self):
+    def test_killed_engine_leaves_no_dump_and_the_next_start_cleans_up(self):
         engine = self.start([library("slow_db", self.backups)])
         lock = self.locked_dump(engine, 0)
+        (pid, _), = pg_dump_processes("slow_db")
         engine.stop(signal.SIGKILL)
-        lock.release()  # the orphaned pg_dump finishes into its temporary file
-        self.assertTrue(wait_for(lambda: not pg_dump_processes("slow_db"), 30))
-        self.assertEqual(backup_files(self.backups), [])
-        self.assertEqual(len([n for n in self.all_names(self.backups) if n.endswith(".partial")]), 1)
+        # The dump ends with its engine, while the table is still locked.
+        self.assertTrue(wait_for(lambda: not pg_dump_processes("slow_db"), 10), pg_dump_processes("slow_db"))
+        lock.release()
         self.assertEqual(self.entry(engine, 0)["last_backup_status"], "running")
+        self.assertEqual(len([n for n in self.all_names(self.backups) if n.endswith(".partial")]), 1)
 
         restarted = self.launch()
         entry = self.entry(restarted, 0)
         self.assertEqual((entry["last_backup_status"], entry["last_backup_error"]),
                          ("failed", "Backup was interrupted."))
         self.assertEqual(self.all_names(self.backups), [])
+        self.assertEqual([n for n in os.listdir(self.folders.shared) if n.endswith(".tmp")], [])
+
+    def test_start_keeps_a_partial_file_that_a_process_still_writes(self):
+        os.makedirs(self.backups)
+        partial = os.path.join(self.backups, ".slow_db_20260101_020000.0a0b0c0d.partial")
+        with open(partial, "wb") as handle:
+            writer = subprocess.Popen(["sleep", "60"], stdout=handle)
+        self.addCleanup(writer.wait)
+        self.addCleanup(writer.kill)
+        engine = self.start([library("slow_db", self.backups, last_backup_status="running")])
+        self.assertEqual(self.entry(engine, 0)["last_backup_status"], "failed")
+        self.assertTrue(os.path.exists(partial))
+        self.assertIn("still writes it", engine.output())
 
     def test_second_engine_on_a_taken_port_exits_without_touching_the_file(self):
         engine = self.start([library("slow_db", self.backups)])

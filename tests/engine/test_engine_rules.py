@@ -1,12 +1,15 @@
 """The engine's pure rules: file names, connection strings, form validation and the schedule,
 driven with a given clock."""
 import datetime
+import json
 import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from engine_support import load_engine_module  # noqa: E402
+from engine_support import ROOT, load_engine_module  # noqa: E402
 
 engine = load_engine_module()
 D = datetime.datetime
@@ -32,6 +35,13 @@ class FileNameTests(unittest.TestCase):
         for name, expected in cases:
             with self.subTest(name=name):
                 self.assertEqual(engine.safe_name(name), expected)
+
+    def test_safe_name_table_shared_with_the_application(self):
+        with open(os.path.join(ROOT, "tests", "support", "safe_names.json"), encoding="utf-8") as handle:
+            rows = json.load(handle)
+        for row in rows:
+            with self.subTest(row["case"]):
+                self.assertEqual(engine.safe_name(row["name"]), row["safe"])
 
     def test_connection_string_quotes_every_value(self):
         class Settings:
@@ -168,6 +178,52 @@ class ScheduleDueTests(unittest.TestCase):
         config = {"libraries": [5, entry("a"), "x", entry("b")]}
         self.assertEqual([(l.index, l.name) for l in engine.libraries_of(config)], [(0, "a"), (1, "b")])
         self.assertEqual(engine.libraries_of({"libraries": {"a": 1}}), [])
+
+
+class PublishTests(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="kvb-publish-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def write(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as handle:
+            handle.write(data)
+        return path
+
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as handle:
+            return handle.read()
+
+    def test_an_existing_file_is_never_replaced(self):
+        source = self.write(".x.partial", b"new")
+        target = self.write("x.backup", b"old")
+        with self.assertRaises(FileExistsError):
+            engine.publish_without_replacing(source, target)
+        self.assertEqual(self.read(target), b"old")
+        engine.publish_without_replacing(source, os.path.join(self.folder, "y.backup"))
+        self.assertEqual(sorted(os.listdir(self.folder)), ["x.backup", "y.backup"])
+
+    def test_publish_moves_on_to_a_free_name(self):
+        now = datetime.datetime.now()
+        taken = {}
+        for seconds in range(3):
+            stamp = (now + datetime.timedelta(seconds=seconds)).strftime("%Y%m%d_%H%M%S")
+            taken["db_%s.backup" % stamp] = self.write("db_%s.backup" % stamp, b"earlier %d" % seconds)
+        source = self.write(".db_x.partial", b"PGDMP new")
+        runner = engine.Engine(self.folder, engine.EventLog(self.folder))
+        final = runner.publish(source, self.folder, "db")
+        self.assertNotIn(os.path.basename(final), taken)
+        self.assertEqual(self.read(final), b"PGDMP new")
+        for number, path in enumerate(taken.values()):
+            self.assertEqual(self.read(path), b"earlier %d" % number)
+        self.assertFalse(os.path.exists(source))
+
+    @unittest.skipUnless(os.path.exists("/usr/bin/setpriv"), "needs util-linux setpriv")
+    def test_dump_runs_with_a_parent_death_signal(self):
+        self.assertEqual(engine.end_with_engine(["/bin/pg_dump", "-Fc"]),
+                         ["/usr/bin/setpriv", "--pdeathsig", "KILL", "--", "/bin/pg_dump", "-Fc"])
 
 
 if __name__ == "__main__":

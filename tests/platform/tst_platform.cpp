@@ -64,10 +64,11 @@ private slots:
         const QString path = env.sharedDir() + "/secret.json";
         QVERIFY(PrivateFile::writeAtomically(path, "{\"a\":1}\n"));
         QCOMPARE(fileMode(path), 0600);
-        // An existing file keeps the mode its owner gave it.
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        // The file holds the password: a looser mode left by anyone is not kept.
+        QFile::setPermissions(path,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         QVERIFY(PrivateFile::writeAtomically(path, "{}\n"));
-        QCOMPARE(fileMode(path), 0640);
+        QCOMPARE(fileMode(path), 0600);
         QFile check(path);
         QVERIFY(check.open(QIODevice::ReadOnly));
         QCOMPARE(check.readAll(), QByteArray("{}\n"));
@@ -177,6 +178,7 @@ private slots:
         env.installResources();
         const QString folder = env.resourcesDir();
         QVERIFY(QFileInfo(folder + "/backup_engine/kolvane_project_backup.py").isFile());
+        QVERIFY(QFileInfo(folder + "/backup_engine/kvb_engine/server.py").isFile());
         QVERIFY(QFileInfo(folder + "/python/bin/python3").isExecutable());
         QVERIFY(QFileInfo(folder + "/orvelleLABS_logo_NO-CLAIM_WHITE_(blue).png").isFile());
         QVERIFY(!Resources::infoValue("CFBundleShortVersionString").toString().isEmpty());
@@ -193,7 +195,66 @@ private slots:
     }
 
     void everySymbolResolves() {
-        for (const QString& name : SymbolIcon::knownNames()) {
+        // Every symbol name the views show; each must have an icon of its own.
+        const QStringList used = {"arrow.clockwise",
+                                  "arrow.clockwise.square",
+                                  "arrow.right",
+                                  "bolt.horizontal.circle",
+                                  "calendar.badge.clock",
+                                  "checklist.checked",
+                                  "checkmark",
+                                  "checkmark.circle.fill",
+                                  "checkmark.shield",
+                                  "checkmark.shield.fill",
+                                  "chevron.left",
+                                  "chevron.right",
+                                  "clock.arrow.circlepath",
+                                  "clock.fill",
+                                  "doc.on.clipboard",
+                                  "doc.on.doc",
+                                  "doc.text",
+                                  "envelope",
+                                  "exclamationmark.triangle.fill",
+                                  "externaldrive",
+                                  "externaldrive.badge.plus",
+                                  "externaldrive.connected.to.line.below",
+                                  "externaldrive.fill",
+                                  "folder",
+                                  "folder.fill",
+                                  "gearshape",
+                                  "hourglass",
+                                  "info.circle",
+                                  "info.circle.fill",
+                                  "lock.open",
+                                  "lock.open.fill",
+                                  "macwindow",
+                                  "magnifyingglass",
+                                  "number.circle",
+                                  "pencil",
+                                  "play.fill",
+                                  "plus",
+                                  "questionmark.circle",
+                                  "rectangle.stack.badge.plus",
+                                  "server.rack",
+                                  "shield.lefthalf.filled",
+                                  "slider.horizontal.3",
+                                  "speedometer",
+                                  "square.stack.3d.up",
+                                  "square.stack.3d.up.fill",
+                                  "square.stack.3d.up.slash",
+                                  "stethoscope",
+                                  "trash",
+                                  "waveform.path.ecg",
+                                  "wrench.and.screwdriver",
+                                  "wrench.and.screwdriver.fill"};
+        const QStringList known = SymbolIcon::knownNames();
+        for (const QString& name : used)
+            QVERIFY2(known.contains(name), qPrintable(name));
+        for (const QString& name : known) {
+            QVERIFY2(SymbolIcon::resolves(name), qPrintable(name));
+            const QString file = SymbolIcon::themeFile(name);
+            if (!file.isEmpty())
+                QVERIFY2(QFile::exists(file), qPrintable(name));
             const QPixmap pixmap = SymbolIcon::pixmap(name, Qt::red, 24);
             QVERIFY2(!pixmap.isNull(), qPrintable(name));
             const QImage image = pixmap.toImage();
@@ -204,13 +265,9 @@ private slots:
             QVERIFY2(painted, qPrintable(name));
             QVERIFY(!SymbolIcon::icon(name).isNull());
         }
-        // Mapped names really come from installed files, not a silent fallback.
-        QVERIFY(!SymbolIcon::themeFile("folder.fill").isEmpty());
-        QVERIFY(!SymbolIcon::themeFile("trash").isEmpty());
-        for (const QString& name : SymbolIcon::knownNames()) {
-            if (!SymbolIcon::themeFile(name).isEmpty())
-                QVERIFY2(QFile::exists(SymbolIcon::themeFile(name)), qPrintable(name));
-        }
+        // An unknown name falls back, and the check above would see it.
+        QVERIFY(!SymbolIcon::resolves("no.such.symbol"));
+        QVERIFY(!SymbolIcon::pixmap("no.such.symbol", Qt::red, 24).isNull());
     }
 
     void appearanceFollowsPaletteAndOverride() {

@@ -2,7 +2,13 @@
 #include "NativeProjectLibrary.h"
 #include "StoreTestSupport.h"
 
+#include "TestPaths.h"
+
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +164,41 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, expected);
         QCOMPARE(NativeBackupFile::safeName(name), expected);
+    }
+
+    // One table of names for the application and the engine (the engine's suite reads it too);
+    // the engine's rule is also run here on every name, so both spell backup files alike.
+    void safeNameSharedWithTheEngine() {
+        QFile cases(TestPaths::supportFile("safe_names.json"));
+        QVERIFY(cases.open(QIODevice::ReadOnly));
+        const QJsonArray rows = QJsonDocument::fromJson(cases.readAll()).array();
+        QVERIFY(rows.size() >= 20);
+        QJsonArray names;
+        for (const QJsonValue& row : rows)
+            names.append(row.toObject().value("name"));
+
+        QProcess engine;
+        const QString script = QStringLiteral(
+            "import json, sys\n"
+            "sys.path.insert(0, sys.argv[1])\n"
+            "from kvb_engine.values import safe_name\n"
+            "names = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+            "sys.stdout.buffer.write(json.dumps([safe_name(n) for n in names]).encode('ascii'))\n");
+        engine.start("/usr/bin/python3", {"-B", "-c", script, TestPaths::sourceDir() + "/engine"});
+        QVERIFY(engine.waitForStarted());
+        engine.write(QJsonDocument(names).toJson(QJsonDocument::Compact));
+        engine.closeWriteChannel();
+        QVERIFY(engine.waitForFinished(30000));
+        const QJsonArray engineNames = QJsonDocument::fromJson(engine.readAllStandardOutput()).array();
+        QCOMPARE(engineNames.size(), rows.size());
+
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            const QString name = row.value("name").toString();
+            const QString ours = NativeBackupFile::safeName(name);
+            QVERIFY2(ours == row.value("safe").toString(), qPrintable(row.value("case").toString()));
+            QVERIFY2(ours == engineNames.at(i).toString(), qPrintable(row.value("case").toString()));
+        }
     }
 
     void byteCounts_data() {

@@ -1,11 +1,15 @@
 // The dashboard store's own state: the reload with its banner rules and log lines, the logged
 // banner setter, the debug-report copy, the derived flags, and the pure helpers the engine
 // actions share (redirect values, summaries, the save's form body, configuration snapshots).
+#include "ConfigFileLock.h"
 #include "NativeDashboardStore.h"
 #include "Pasteboard.h"
+#include "SharedPaths.h"
 #include "StoreActionSupport.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -171,6 +175,79 @@ private slots:
         QVERIFY(store.libraries().isEmpty());
         QCOMPARE(store.configurationMessage(), QStringLiteral("No Project Libraries found yet."));
         QCOMPARE(store.actionMessage()->text, QStringLiteral("Kept banner"));
+    }
+
+    void damagedFileThatCannotBeCopiedIsNamedInTheBanner() {
+        const QByteArray damaged = R"({"libraries":[{"dbname":"Main"},"broken"]})";
+        QVERIFY(TestFiles::writeFile(NativeDashboardStore::configurationURL(), damaged));
+        // Every quarantine name of the next seconds holds other bytes, so no copy can be kept.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 0; second < 5; ++second) {
+            for (int counter = 1; counter <= 100; ++counter)
+                QVERIFY(TestFiles::writeFile(
+                    NativeDashboardStore::quarantineURL(now.addSecs(second), counter), "other"));
+        }
+        NativeDashboardStore store;
+        for (int reload = 0; reload < 2; ++reload) {
+            const NativeDashboardLoadResult result = store.load("dashboard");
+            QVERIFY(result.errorDescription);
+            QVERIFY(store.libraries().isEmpty());
+            QCOMPARE(store.configurationMessage(), QStringLiteral("No Project Libraries found yet."));
+            QVERIFY(store.actionMessage());
+            QCOMPARE(store.actionMessage()->text,
+                     QStringLiteral("Settings appear to be damaged and were left "
+                                    "untouched, because no copy of them could be kept."));
+            QCOMPARE(store.actionMessage()->tone, NativeDashboardTone::attention);
+            const QString details = store.actionMessage()->technicalDetails.value_or(QString());
+            QCOMPARE(detailLine(details, "Settings file: "),
+                     "Settings file: " + NativeDashboardStore::configurationURL());
+            QCOMPARE(detailLine(details, "Reason: "),
+                     QStringLiteral("Reason: The damaged configuration could not "
+                                    "be copied aside, so it was left in place."));
+            QCOMPARE(detailLine(details, "Copy error: "),
+                     QStringLiteral("Copy error: No free quarantine name "
+                                    "was left."));
+            QVERIFY2(detailLine(details, "Damage: ").contains("libraries"), qPrintable(details));
+            QCOMPARE(TestFiles::readFile(NativeDashboardStore::configurationURL()), damaged);
+        }
+        // Once the file is valid again, the banner goes.
+        QVERIFY(writeLibraries({library("Main", m_env->backupDir())}));
+        QCOMPARE(store.load("dashboard").libraryNames, QStringList{"Main"});
+        QVERIFY(!store.actionMessage());
+    }
+
+    void reloadDoesNotWaitLongForTheLock() {
+        QVERIFY(writeLibraries({library("Alpha", m_env->backupDir())}, {{"config_error", "stale"}}));
+        const QByteArray before = TestFiles::readFile(NativeDashboardStore::configurationURL());
+        QProcess holder; // another process holding the lock; killed with the QProcess
+        holder.start("/usr/bin/python3", {"-c",
+                                          "import fcntl, sys, time\n"
+                                          "f = open(sys.argv[1], 'a')\n"
+                                          "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                          "print('held', flush=True)\n"
+                                          "time.sleep(60)\n",
+                                          SharedPaths::configLockFilePath()});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(ConfigFileLock(SharedPaths::configLockFilePath(), std::chrono::milliseconds(0)).timedOut());
+
+        NativeDashboardStore store;
+        NativeDashboardStore::Timing timing;
+        timing.reloadLockWait = std::chrono::milliseconds(200);
+        store.setTiming(timing);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const NativeDashboardLoadResult result = store.load("dashboard");
+        QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(result.libraryNames, QStringList{"Alpha"});
+        QCOMPARE(store.libraries().size(), 1);
+        QCOMPARE(TestFiles::readFile(NativeDashboardStore::configurationURL()), before); // nothing repaired
+        QCOMPARE(logEntries("Configuration validation: the configuration lock was not had").size(), 1);
+
+        // The next reload with the lock free repairs as usual.
+        holder.kill();
+        holder.waitForFinished(5000);
+        store.load("dashboard");
+        QVERIFY(!TestFiles::readJson(NativeDashboardStore::configurationURL()).contains("config_error"));
     }
 
     void bannerSetterLogsItsPlace() {

@@ -149,6 +149,10 @@ private slots:
             "{\"email_alerts\":{\"smtp_password\" : \"hunter2\", \"x\": ");
         QTest::newRow("ends inside the value") << QByteArray("{\"postgres_password\": \"hunter2");
         QTest::newRow("unquoted value") << QByteArray("{\"postgres_password\": hunter2\n, \"x\": 1");
+        QTest::newRow("config_version holding a password")
+            << QByteArray(R"({"config_version":[{"password":"hunter2"}],"libraries":[]})");
+        QTest::newRow("config_version object")
+            << QByteArray(R"({"config_version":{"smtp_password":"hunter2"}})");
     }
 
     void reportRedactsTheRawContent() {
@@ -203,6 +207,54 @@ private slots:
                                      << R"({"password": "<redacted>", )";
         QTest::newRow("other keys untouched") << R"({"name": "password", "note": "x")"
                                               << R"({"name": "password", "note": "x")";
+    }
+
+    // Text that is not JSON: escapes, misplaced quotes and values that look like keys must never
+    // let a piece of a secret through.
+    void textRedactionLeaksNothing_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("secrets");
+        QTest::newRow("escaped quote") << QStringLiteral("{\"postgres_password\": \"SEC\\\"RET1\", \"x\": 1")
+                                       << QStringList{"SEC", "RET1"};
+        QTest::newRow("escaped quote at the end")
+            << QStringLiteral("{\"postgres_password\": \"SEC\\\"") << QStringList{"SEC"};
+        QTest::newRow("backslashes")
+            << QStringLiteral("{\"smtp_password\": \"BS1\\\\\", \"api_token\": \"BS2\\\\\\\"BS3\", \"y\":")
+            << QStringList{"BS1", "BS2", "BS3"};
+        QTest::newRow("unicode escapes")
+            << QStringLiteral("{\"pass\\u0077ord\": \"UNI1\", \"client_secret\": \"UNI2\\u0022UNI3\",")
+            << QStringList{"UNI1", "UNI2", "UNI3"};
+        QTest::newRow("value ending in key-like text")
+            << QStringLiteral(
+                   "{\"last_backup_error\": \"bad smtp_password\\\": \",\"postgres_password\": \"SECRET123\"")
+            << QStringList{"SECRET123"};
+        QTest::newRow("value ending in a quoted key")
+            << QStringLiteral("{\"note\": \"x \\\"token\\\": \", \"refresh_token\": \"TOK4\", \"z\": \"")
+            << QStringList{"TOK4"};
+        QTest::newRow("stray quote before the key")
+            << QStringLiteral("{\"a\": \"x, \"postgres_password\": \"MIS5\"}") << QStringList{"MIS5"};
+        QTest::newRow("list and object values")
+            << QStringLiteral("{\"postgres_password\": [\"ARR6\", {\"n\": \"ARR7\"}], \"secret\": {\"k\": "
+                              "\"OBJ8\"}, \"x\": ")
+            << QStringList{"ARR6", "ARR7", "OBJ8"};
+        QTest::newRow("nested and cut off")
+            << QStringLiteral("{\"email_alerts\": {\"smtp_password\": \"NEST9") << QStringList{"NEST9"};
+        QTest::newRow("blank before the colon and unquoted")
+            << QStringLiteral("{\"token\"\t :\n TOK10 }, \"x") << QStringList{"TOK10"};
+    }
+    void textRedactionLeaksNothing() {
+        QFETCH(QString, input);
+        QFETCH(QStringList, secrets);
+        const QString redactedText = NativeDashboardStore::redactSensitiveText(input);
+        QVERIFY(redactedText.contains("<redacted>"));
+        for (const QString& secret : secrets)
+            QVERIFY2(!redactedText.contains(secret), qPrintable(redactedText));
+        // The report shows such a file only in redacted form.
+        TestEnvironment env;
+        QVERIFY(writeFile(NativeDashboardStore::configurationURL(), input.toUtf8()));
+        const QString report = NativeDashboardStore::configurationDebugReport("s", {}, {}, "m", "a");
+        for (const QString& secret : secrets)
+            QVERIFY2(!report.contains(secret), qPrintable(report));
     }
 
     void redactedText() {

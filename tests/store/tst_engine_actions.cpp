@@ -407,6 +407,11 @@ private slots:
         QTest::newRow("no answer") << Answer::hang() << false;
         QTest::newRow("redirect target unreachable")
             << Answer::redirect("/unreachable?message=Removed") << false;
+        // The engine answered; only the end of its page was lost.
+        QTest::newRow("200 with a cut body")
+            << Answer{Answer::Kind::respond,
+                      "HTTP/1.1 200 OK\r\nContent-Length: 500\r\nConnection: close\r\n\r\n<html>"}
+            << true;
     }
     void removalOutcomes() {
         QFETCH(Answer, answer);
@@ -472,8 +477,10 @@ private slots:
             return Answer::redirect("/?message=Project%20Library%20saved.");
         };
         NativeProjectLibraryEditValues values;
-        if (!adding)
+        if (!adding) {
             values.index = 0;
+            values.originalName = libraryAt(0).name;
+        }
         values.name = adding ? "Gamma" : "Alpha";
         values.backupDestination = m_env->backupDir();
         values.backupTime = "04:30";
@@ -481,7 +488,11 @@ private slots:
 
         QVERIFY(error);
         QCOMPARE(error->errorDescription(), message);
-        QVERIFY(m_store->actionMessage() == std::nullopt);
+        if (kind == 5) // the reload names the file it could not repair in the dashboard's banner
+            QCOMPARE(m_store->actionMessage()->text,
+                     NativeDashboardStore::damagedSettingsLeftInPlaceNotice());
+        else
+            QVERIFY(m_store->actionMessage() == std::nullopt);
         const QStringList details = error->technicalDetails()->split('\n');
         QCOMPARE(details.first(), "Failure: " + reason);
         QCOMPARE(details.at(1), "Endpoint: " + m_engine->url().toString() + "/save");

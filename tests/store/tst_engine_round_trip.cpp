@@ -382,6 +382,21 @@ private slots:
             QCOMPARE(fileNames(), QStringList{"beta_library"});
             QCOMPARE(m_store->libraries().size(), 1);
         }
+        // Without the sheet's name the store's list cannot tell: a refresh may already have moved
+        // beta_library to index 0, so such an edit is refused as well.
+        QVERIFY(useLibraries({library("alpha_library", newFolder()), library("beta_library", newFolder())}));
+        QVERIFY(writeLibraries({library("beta_library", newFolder())}, settings()));
+        m_store->load("dashboard");
+        QCOMPARE(libraryAt(0).name, QStringLiteral("beta_library"));
+        NativeProjectLibraryEditValues edit;
+        edit.index = 0;
+        edit.name = "alpha_renamed";
+        edit.backupDestination = newFolder();
+        edit.backupTime = "02:00";
+        const auto error = save(*m_store, edit, url());
+        QVERIFY(error);
+        QVERIFY(error->technicalDetails()->startsWith("Failure: Shared Configuration entry at index 0"));
+        QCOMPARE(fileNames(), QStringList{"beta_library"});
         QVERIFY(logEntries("Project Library save request:").isEmpty());
     }
 };

@@ -73,6 +73,48 @@ private slots:
         QCOMPARE(stagesLogged(), (QStringList{"startup_begin", "startup_missing_config"}));
     }
 
+    // Every writer of the file and of its copies leaves them owner-only, whatever they were before.
+    void everyWriterLeavesOwnerOnlyFiles_data() {
+        QTest::addColumn<QByteArray>("current");
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("store write") << QByteArray(R"({"postgres_password":"pw"})") << "write";
+        QTest::newRow("migration with last valid copy")
+            << QByteArray(R"({"config_error":"old"})") << "validate";
+        QTest::newRow("restore with quarantine") << damaged << "validate";
+        QTest::newRow("quarantine reusing a kept copy") << damaged << "quarantine twice";
+    }
+    void everyWriterLeavesOwnerOnlyFiles() {
+        QFETCH(QByteArray, current);
+        QFETCH(QString, writer);
+        const auto loosen = [](const QString& path) {
+            return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                   QFile::ReadOther);
+        };
+        QVERIFY(writeFile(configPath(), current));
+        QVERIFY(writeFile(NativeDashboardStore::configBackupURL(), validBackup));
+        QVERIFY(loosen(configPath()) && loosen(NativeDashboardStore::configBackupURL()));
+        if (writer == "write") {
+            QVERIFY(NativeDashboardStore::writeConfigurationObject(object(current)));
+        } else if (writer == "validate") {
+            validate();
+        } else {
+            QVERIFY(NativeDashboardStore::quarantineCurrentConfiguration("damaged", m_now));
+            QCOMPARE(quarantineCopies().size(), 1);
+            QVERIFY(loosen(m_env->sharedDir() + "/" + quarantineCopies().first()));
+            QVERIFY(NativeDashboardStore::quarantineCurrentConfiguration("damaged", m_now));
+        }
+        QStringList written;
+        if (writer != "quarantine twice") // the quarantine only copies the file
+            written.append(configPath());
+        if (readFile(NativeDashboardStore::configBackupURL()) != validBackup)
+            written.append(NativeDashboardStore::configBackupURL());
+        for (const QString& copy : quarantineCopies())
+            written.append(m_env->sharedDir() + "/" + copy);
+        QVERIFY(written.size() > 1 || writer != "validate");
+        for (const QString& path : written)
+            QVERIFY2(fileMode(path) == 0600, qPrintable(path));
+    }
+
     void restorePaths_data() {
         QTest::addColumn<QByteArray>("current");
         QTest::addColumn<QByteArray>("backup");

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "FreePort.h"
 #include "TestPaths.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -13,12 +13,7 @@
 // tools folder. Stopped (terminated, then killed if need be) when destroyed.
 class EngineProcess {
 public:
-    explicit EngineProcess(const QString& sharedDir) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-        probe.close();
-
+    explicit EngineProcess(const QString& sharedDir) : m_port(freePort()) {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
         environment.insert(QStringLiteral("HOME"), sharedDir);

@@ -1,0 +1,1 @@
+"""The backup engine's modules; `kolvane_project_backup.py` is the entry point."""

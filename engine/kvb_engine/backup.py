@@ -1,0 +1,620 @@
+"""Runs pg_dump for a library, publishes the finished file and carries out the dashboard's actions."""
+import ctypes
+import datetime
+import errno
+import glob
+import os
+import re
+import secrets
+import shutil
+import subprocess
+import threading
+import time
+
+from .support import (ActionError, ConfigUnreadable, INTERRUPTED_TEXT, LibraryGone, MAX_ERROR_CHARS, PARTIAL_SUFFIX,
+                      STATUS_FAILED, STATUS_RUNNING, STATUS_SUCCESS, format_local, local_now)
+from .values import (Library, _INT_TEXT, conninfo_quote, double_value, find_library, is_number, libraries_of,
+                     object_entries, safe_name, string_value)
+from .schedule import Schedule
+from .config_file import ConfigStore, fsync_folder
+
+
+def _text_setting(config, key, fallback):
+    value = config.get(key)
+    if isinstance(value, str):
+        text = value.strip()
+        return text if text else fallback
+    if is_number(value) or isinstance(value, bool):
+        return string_value(value)
+    return fallback
+
+
+def _port_setting(config, key, fallback):
+    value = config.get(key)
+    port = None
+    if isinstance(value, bool):
+        port = 1 if value else 0
+    elif is_number(value):
+        port = int(value) if value == value and value not in (float("inf"), float("-inf")) else None
+    elif isinstance(value, str) and value.strip():
+        port = int(value.strip()) if _INT_TEXT.match(value.strip()) else None
+    if port is None or not 1 <= port <= 65535:
+        return fallback
+    return port
+
+
+class RuntimeSettings:
+    def __init__(self, config):
+        self.host = _text_setting(config, "postgres_host", "localhost")
+        self.port = _port_setting(config, "postgres_port", 5432)
+        self.user = _text_setting(config, "postgres_user", "postgres")
+        password = config.get("postgres_password")
+        # No built-in password: without a configured one, pg_dump uses its own means.
+        self.password = password if isinstance(password, str) else (
+            string_value(password) if is_number(password) else None)
+        self.pg_dump_path = _text_setting(config, "pg_dump_path", None)
+
+
+def _version_key(path, depth):
+    part = path.split(os.sep)[-depth]
+    numbers = re.findall(r"\d+", part)
+    return tuple(int(n) for n in numbers) if numbers else (-1,)
+
+
+def find_pg_dump(configured):
+    if configured:
+        if os.path.isfile(configured) and os.access(configured, os.X_OK):
+            return configured
+        raise BackupFailure("pg_dump was not found at %s." % configured)
+    candidates = ["/usr/lib/postgresql/15/bin/pg_dump"]
+    for pattern in ("/usr/lib/postgresql/*/bin/pg_dump", "/opt/PostgreSQL/*/bin/pg_dump"):
+        candidates += sorted(glob.glob(pattern), key=lambda p: _version_key(p, 3), reverse=True)
+    for candidate in candidates:
+        if os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+            return candidate
+    found = shutil.which("pg_dump")
+    if found:
+        return found
+    raise BackupFailure("pg_dump was not found. Install the PostgreSQL client tools or set pg_dump_path.")
+
+
+def dump_command(pg_dump, settings, database):
+    # Every connection value is quoted, so no library name can become an option or a parameter.
+    conninfo = " ".join([
+        "host=" + conninfo_quote(settings.host),
+        "port=" + conninfo_quote(str(settings.port)),
+        "user=" + conninfo_quote(settings.user),
+        "dbname=" + conninfo_quote(database),
+    ])
+    return [pg_dump, "-Fc", "--no-password", "-d", conninfo]
+
+
+def end_with_engine(command):
+    """The command run through util-linux setpriv so that the kernel kills it when the engine's
+    thread that started it dies, even by SIGKILL or the out-of-memory killer. Unchanged when
+    setpriv is not installed; start-up then still keeps a partial file that a process writes."""
+    setpriv = _setpriv_path()
+    return [setpriv, "--pdeathsig", "KILL", "--"] + command if setpriv else command
+
+
+def _setpriv_path():
+    for candidate in ("/usr/bin/setpriv", "/bin/setpriv"):
+        if os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+            return candidate
+    return None
+
+
+def open_by_any_process(path):
+    """Whether a process we can see holds `path` open (a dump still writing its partial file)."""
+    try:
+        target = os.stat(path)
+    except OSError:
+        return False
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        folder = "/proc/%s/fd" % pid
+        try:
+            descriptors = os.listdir(folder)
+        except OSError:
+            continue
+        for fd in descriptors:
+            try:
+                info = os.stat(os.path.join(folder, fd))
+            except OSError:
+                continue
+            if (info.st_dev, info.st_ino) == (target.st_dev, target.st_ino):
+                return True
+    return False
+
+
+def dump_environment(settings):
+    env = dict(os.environ)
+    if settings.password is not None:
+        env["PGPASSWORD"] = settings.password
+    return env
+
+
+# ---------------------------------------------------------------------------------------------
+# Backups
+
+
+_RENAME_NOREPLACE = 1
+
+
+def _rename_noreplace(source, target):
+    libc = ctypes.CDLL(None, use_errno=True)
+    renameat2 = getattr(libc, "renameat2", None)
+    if renameat2 is None:
+        raise OSError(errno.ENOSYS, os.strerror(errno.ENOSYS))
+    at_fdcwd = -100
+    if renameat2(at_fdcwd, os.fsencode(source), at_fdcwd, os.fsencode(target), _RENAME_NOREPLACE) != 0:
+        code = ctypes.get_errno()
+        raise OSError(code, os.strerror(code), target)
+
+
+def publish_without_replacing(source, target):
+    """Moves `source` to `target`, failing with FileExistsError when `target` exists. A hard link
+    cannot replace anything; file systems without links get a no-replace rename."""
+    try:
+        os.link(source, target, follow_symlinks=False)
+    except FileExistsError:
+        raise
+    except OSError as error:
+        if error.errno not in (errno.EPERM, errno.EOPNOTSUPP, errno.EMLINK, errno.ENOSYS):
+            raise
+        _rename_noreplace(source, target)
+        return
+    try:
+        os.unlink(source)
+    except OSError:
+        pass  # the backup is complete under its name; a hidden leftover is harmless
+
+
+class BackupFailure(Exception):
+    pass
+
+
+class BackupInterrupted(Exception):
+    pass
+
+
+class BackupJob:
+    def __init__(self, name, index, backup_dir, settings):
+        self.name = name
+        self.index = index
+        self.backup_dir = backup_dir
+        self.settings = settings
+        self.process = None
+        self.done = threading.Event()
+        self.succeeded = False
+        self.error = ""
+
+
+def redact(text, password):
+    if password and len(password) >= 3:
+        text = text.replace(password, "<redacted>")
+    return text
+
+
+class Engine:
+    def __init__(self, folder, log):
+        self.folder = folder
+        self.log = log
+        self.config = ConfigStore(folder)
+        self.jobs = {}
+        self.jobs_lock = threading.Lock()
+        self.rename_lock = threading.Lock()
+        self.full_backup_lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.schedule = Schedule()
+
+    # -- configuration helpers --------------------------------------------------------------
+
+    def recover_interrupted(self):
+        """Backups left "running" by an engine that ended without recording them failed."""
+        with self.config.locked():
+            try:
+                config = self.config.read(missing_ok=False)
+            except ConfigUnreadable:
+                return
+            interrupted = []
+            for library in libraries_of(config):
+                status = library.status.lower()
+                if "running" in status or "started" in status:
+                    library.entry.update({
+                        "last_backup_status": STATUS_FAILED,
+                        "last_backup_status_at": format_local(local_now()),
+                        "last_backup_error": INTERRUPTED_TEXT,
+                    })
+                    interrupted.append(library)
+            if not interrupted:
+                return
+            try:
+                self.config.write(config)
+            except OSError as error:
+                self.log.write("Interrupted backups not recorded: %s" % error.strerror)
+                return
+        for library in interrupted:
+            self.log.write("Backup interrupted earlier: library=%s" % library.name)
+            self.remove_partial_files(library)
+
+    def remove_partial_files(self, library):
+        # A folder text no path can have would stop the engine at every start.
+        if not library.backup_dir or "\0" in library.backup_dir or not os.path.isabs(library.backup_dir):
+            return
+        pattern = os.path.join(glob.escape(library.backup_dir), ".%s_*%s" % (glob.escape(safe_name(library.name)),
+                                                                            PARTIAL_SUFFIX))
+        for path in glob.glob(pattern):
+            if open_by_any_process(path):
+                self.log.write("Partial backup kept: a process still writes it: %s" % path)
+                continue
+            try:
+                os.unlink(path)
+                self.log.write("Removed partial backup: %s" % path)
+            except OSError:
+                pass
+
+    # -- starting and running backups -------------------------------------------------------
+
+    def begin_backup(self, index=None, name=None):
+        """Marks one library running in the file and returns its job (not yet run)."""
+        with self.config.locked():
+            config = self.config.read()
+            if name is None:
+                libraries = libraries_of(config)
+                if index is None or not 0 <= index < len(libraries):
+                    raise ActionError("Project Library was not found. Reload the dashboard and try again.")
+                library = libraries[index]
+            else:
+                library = find_library(config, name, index if index is not None else -1)
+                if library is None:
+                    raise LibraryGone("Project Library %s is no longer configured." % name)
+            if not library.name:
+                raise ActionError("Project Library has no database name.")
+            job = BackupJob(library.name, library.index, library.backup_dir, RuntimeSettings(config))
+            with self.jobs_lock:
+                if self.stopping.is_set():
+                    raise ActionError("Backup service is stopping.")
+                if library.name in self.jobs:
+                    raise ActionError("Backup is already running for %s." % library.name)
+                self.jobs[library.name] = job
+            library.entry.update({
+                "last_backup_status": STATUS_RUNNING,
+                "last_backup_status_at": format_local(local_now()),
+                "last_backup_error": "",
+            })
+            try:
+                self.config.write(config)
+            except OSError as error:
+                with self.jobs_lock:
+                    del self.jobs[library.name]
+                job.done.set()
+                raise ActionError("Shared Configuration could not be written: %s." % error.strerror)
+        self.log.write("Backup started: library=%s destination=%s" % (job.name, job.backup_dir))
+        return job
+
+    def running_job(self, name):
+        with self.jobs_lock:
+            return self.jobs.get(name)
+
+    def run_job(self, job):
+        started = time.monotonic()
+        try:
+            path = self.dump(job)
+            job.succeeded = True
+            self.log.write("Backup finished: library=%s file=%s" % (job.name, path))
+        except BackupInterrupted:
+            job.error = INTERRUPTED_TEXT
+        except BackupFailure as failure:
+            job.error = redact(str(failure), job.settings.password)[:MAX_ERROR_CHARS]
+        except Exception as error:  # never leave a library marked running
+            job.error = redact("Backup failed: %s" % error, job.settings.password)[:MAX_ERROR_CHARS]
+        duration = round(time.monotonic() - started, 3)
+        finished = format_local(local_now())
+        changes = {"last_backup_status_at": finished, "last_duration_seconds": duration}
+        if job.succeeded:
+            changes.update({"last_backup_status": STATUS_SUCCESS, "last_backup_error": "",
+                            "last_backup_finished": finished})
+        else:
+            changes.update({"last_backup_status": STATUS_FAILED, "last_backup_error": job.error})
+            self.log.write("Backup failed: library=%s error=%s" % (job.name, job.error))
+        self.record(job, changes, duration)
+        with self.jobs_lock:
+            self.jobs.pop(job.name, None)
+        job.done.set()
+        return job.succeeded
+
+    def record(self, job, changes, duration):
+        with self.config.locked():
+            try:
+                config = self.config.read(missing_ok=False)
+            except ConfigUnreadable as error:
+                self.log.write("Status not recorded: library=%s reason=%s" % (job.name, error))
+                return
+            library = find_library(config, job.name, job.index)
+            if library is None:
+                self.log.write("Status not recorded: library=%s reason=no longer configured" % job.name)
+                return
+            if job.succeeded:
+                previous = double_value(library.entry.get("avg_duration_seconds"))
+                average = duration if previous is None or previous < 0 else (previous + duration) / 2
+                changes["avg_duration_seconds"] = round(average, 3)
+            library.entry.update(changes)
+            try:
+                self.config.write(config)
+            except OSError as error:
+                self.log.write("Status not recorded: library=%s reason=%s" % (job.name, error.strerror))
+
+    def dump(self, job):
+        folder = job.backup_dir
+        if not folder:
+            raise BackupFailure("No Backup Destination is set for this Project Library.")
+        if not os.path.isabs(folder):
+            raise BackupFailure("Backup Destination must be an absolute folder path: %s" % folder)
+        pg_dump = find_pg_dump(job.settings.pg_dump_path)
+        created = not os.path.isdir(folder)
+        try:
+            os.makedirs(folder, exist_ok=True)
+        except OSError as error:
+            raise BackupFailure("Backup Destination could not be created: %s: %s" % (folder, error.strerror))
+        if created:
+            fsync_folder(os.path.dirname(folder.rstrip(os.sep)) or os.sep)
+        base = safe_name(job.name)
+        stamp = datetime.datetime.now().strftime("%Y%m%d_%H%M%S")
+        temp = os.path.join(folder, ".%s_%s.%s%s" % (base, stamp, secrets.token_hex(4), PARTIAL_SUFFIX))
+        try:
+            fd = os.open(temp, os.O_RDWR | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o666)
+        except OSError as error:
+            raise BackupFailure("Backup Destination is not writable: %s: %s" % (folder, error.strerror))
+        try:
+            self.run_pg_dump(job, pg_dump, fd)
+            os.fsync(fd)
+            os.lseek(fd, 0, os.SEEK_SET)
+            if os.read(fd, 5) != b"PGDMP":
+                raise BackupFailure("pg_dump did not write a complete backup.")
+            os.close(fd)
+            fd = -1
+            final = self.publish(temp, folder, base)
+        except BaseException:
+            if fd >= 0:
+                os.close(fd)
+            try:
+                os.unlink(temp)
+            except OSError:
+                pass
+            raise
+        fsync_folder(folder)
+        return final
+
+    def publish(self, temp, folder, base):
+        """Gives the finished file its backup name; a file that took that name meanwhile is never
+        replaced: the next second's name is tried instead."""
+        with self.rename_lock:
+            while True:
+                stamp = datetime.datetime.now().strftime("%Y%m%d_%H%M%S")
+                final = os.path.join(folder, "%s_%s.backup" % (base, stamp))
+                try:
+                    publish_without_replacing(temp, final)
+                    return final
+                except FileExistsError:
+                    time.sleep(0.2)
+                except OSError as error:
+                    raise BackupFailure("Backup file could not be completed: %s" % error.strerror)
+
+    def run_pg_dump(self, job, pg_dump, fd):
+        command = end_with_engine(dump_command(pg_dump, job.settings, job.name))
+        with self.jobs_lock:
+            if self.stopping.is_set():
+                raise BackupInterrupted()
+            try:
+                job.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=fd, stderr=subprocess.PIPE,
+                                               env=dump_environment(job.settings), close_fds=True,
+                                               start_new_session=True)
+            except OSError as error:
+                raise BackupFailure("pg_dump could not be started: %s" % error.strerror)
+        _, stderr = job.process.communicate()
+        code = job.process.returncode
+        if code != 0 and self.stopping.is_set():
+            raise BackupInterrupted()
+        if code != 0:
+            message = stderr.decode("utf-8", "replace").strip()
+            raise BackupFailure(message or "pg_dump ended with status %d." % code)
+
+    def backup_in_background(self, job):
+        thread = threading.Thread(target=self.run_job, args=(job,), name="backup-" + job.name, daemon=True)
+        thread.start()
+        return thread
+
+    def backup_synchronously(self, library):
+        """One backup of `library`; a backup of it already under way counts as this one."""
+        while True:
+            existing = self.running_job(library.name)
+            if existing is not None:
+                existing.done.wait()
+                return existing.succeeded
+            try:
+                job = self.begin_backup(index=library.index, name=library.name)
+            except ActionError:
+                if self.running_job(library.name) is not None:
+                    continue
+                raise
+            return self.run_job(job)
+
+    # -- actions ----------------------------------------------------------------------------
+
+    def action_backup(self, form):
+        if form.get("confirmed") != "1":
+            raise ActionError("Backup was not confirmed.")
+        index = parse_index(form.get("index"))
+        job = self.begin_backup(index=index)
+        self.backup_in_background(job)
+        return "Backup started for %s." % job.name
+
+    def action_backup_all(self, form):
+        if not self.full_backup_lock.acquire(blocking=False):
+            raise ActionError("Full Backup is already running.")
+        try:
+            with self.config.locked():
+                config = self.config.read()
+            libraries = libraries_of(config)
+            if not libraries:
+                return "Full Backup finished: no Project Libraries are configured."
+            self.log.write("Full Backup started: libraries=%d" % len(libraries))
+            failed = 0
+            done = 0
+            for library in libraries:
+                if self.stopping.is_set():
+                    raise ActionError("Full Backup was interrupted.")
+                try:
+                    ok = self.backup_synchronously(library)
+                except LibraryGone:
+                    continue
+                except ActionError as error:
+                    self.log.write("Full Backup item refused: library=%s reason=%s" % (library.name, error))
+                    ok = False
+                done += 1
+                failed += 0 if ok else 1
+            self.log.write("Full Backup finished: libraries=%d failed=%d" % (done, failed))
+            if failed:
+                raise ActionError("Full Backup failed for %d of %d Project Libraries." % (failed, done))
+            return "Full Backup completed: %d Project %s backed up." % (
+                done, "Library" if done == 1 else "Libraries")
+        finally:
+            self.full_backup_lock.release()
+
+    def action_save(self, form):
+        values = validate_library_form(form)
+        editing = "index" in form
+        index = parse_index(form.get("index")) if editing else None
+        with self.config.locked():
+            config = self.config.read()
+            libraries = libraries_of(config)
+            if editing and not 0 <= index < len(libraries):
+                raise ActionError("Project Library was not found. Reload the dashboard and try again.")
+            for library in libraries:
+                if library.name == values["dbname"] and (not editing or library.index != index):
+                    raise ActionError("Project Library %s is already protected." % values["dbname"])
+            if editing:
+                target = libraries[index]
+                if target.name != values["dbname"] and self.running_job(target.name) is not None:
+                    raise ActionError("Backup is running for %s. Rename it when the backup has finished."
+                                      % target.name)
+                target.entry.update(values)
+            else:
+                if not isinstance(config.get("libraries"), list):
+                    if "libraries" in config:
+                        raise ActionError("Shared Configuration could not be read: libraries must be a list. "
+                                          "The file was left unchanged.")
+                    config["libraries"] = []
+                config["libraries"].append(values)
+            try:
+                self.config.write(config)
+            except OSError as error:
+                raise ActionError("Shared Configuration could not be written: %s." % error.strerror)
+        self.log.write("Project Library %s: library=%s destination=%s schedule=%s enabled=%s" % (
+            "edited" if editing else "added", values["dbname"], values["backup_dir"], values["interval_seconds"],
+            values["enabled"]))
+        return "Project Library saved." if editing else "Project Library added."
+
+    def action_delete(self, form):
+        if form.get("confirmed") != "1":
+            raise ActionError("Removal was not confirmed.")
+        index = parse_index(form.get("index"))
+        with self.config.locked():
+            config = self.config.read()
+            entries = object_entries(config)
+            if not 0 <= index < len(entries):
+                raise ActionError("Project Library was not found. Reload the dashboard and try again.")
+            entry = entries[index]
+            libraries = config["libraries"]
+            position = next(i for i, element in enumerate(libraries) if element is entry)
+            del libraries[position]
+            try:
+                self.config.write(config)
+            except OSError as error:
+                raise ActionError("Shared Configuration could not be written: %s." % error.strerror)
+        self.log.write("Project Library removed: library=%s" % Library(index, entry).name)
+        return "Project Library removed. Existing backup files were not deleted."
+
+    # -- schedule ---------------------------------------------------------------------------
+
+    def run_schedule_once(self, now=None):
+        """Backs up every library that is due now, one after another; returns their names."""
+        now = now or local_now()
+        with self.config.locked():
+            try:
+                config = self.config.read(missing_ok=False)
+            except ConfigUnreadable:
+                return []
+        ran = []
+        for library in self.schedule.due(config, now):
+            if self.stopping.is_set():
+                break
+            if self.running_job(library.name) is not None:
+                continue
+            self.log.write("Scheduled backup due: library=%s schedule=%s" % (library.name, library.schedule_label))
+            try:
+                job = self.begin_backup(index=library.index, name=library.name)
+            except ActionError as error:
+                self.log.write("Scheduled backup skipped: library=%s reason=%s" % (library.name, error))
+                continue
+            self.run_job(job)
+            ran.append(library.name)
+        return ran
+
+    def schedule_loop(self, tick_seconds):
+        while not self.stopping.is_set():
+            try:
+                self.run_schedule_once()
+            except Exception as error:  # the schedule must keep running
+                self.log.write("Schedule error: %s" % error)
+            self.stopping.wait(tick_seconds)
+
+    # -- shutdown ---------------------------------------------------------------------------
+
+    def stop_backups(self, grace_seconds=10.0):
+        with self.jobs_lock:
+            self.stopping.set()
+            jobs = list(self.jobs.values())
+        for job in jobs:
+            if job.process is not None and job.process.poll() is None:
+                job.process.terminate()
+        deadline = time.monotonic() + grace_seconds
+        for job in jobs:
+            if not job.done.wait(max(0.0, deadline - time.monotonic())):
+                if job.process is not None and job.process.poll() is None:
+                    job.process.kill()
+                job.done.wait(5)
+
+
+def parse_index(value):
+    if value is None or not re.match(r"[0-9]{1,18}\Z", value):
+        raise ActionError("Project Library index is not valid.")
+    return int(value)
+
+
+_TIME_TEXT = re.compile(r"([01][0-9]|2[0-3]):[0-5][0-9]\Z")
+
+
+def validate_library_form(form):
+    name = (form.get("dbname") or "").strip()
+    if not name:
+        raise ActionError("Project Library name is required.")
+    folder = (form.get("backup_dir") or "").strip()
+    if not folder:
+        raise ActionError("Backup Destination is required.")
+    # Every backup would refuse these; refusing them here keeps them out of the file.
+    if not os.path.isabs(folder) or "\0" in folder:
+        raise ActionError("Backup Destination must be an absolute folder path: %s" % folder.replace("\0", "\\0"))
+    interval_text = (form.get("interval_seconds") or "").strip()
+    if not re.match(r"[0-9]{1,18}\Z", interval_text) or int(interval_text) <= 0:
+        raise ActionError("Schedule interval must be a positive whole number of seconds.")
+    backup_time = (form.get("backup_time") or "").strip()
+    if not _TIME_TEXT.match(backup_time):
+        raise ActionError("Backup time must be HH:MM between 00:00 and 23:59.")
+    enabled = form.get("enabled")
+    if enabled not in ("0", "1"):
+        raise ActionError("Automation must be 0 or 1.")
+    return {"dbname": name, "backup_dir": folder, "interval_seconds": int(interval_text),
+            "backup_time": backup_time, "enabled": enabled == "1"}

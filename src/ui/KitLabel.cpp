@@ -1,0 +1,176 @@
+#include "KitLabel.h"
+
+#include "SystemColors.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+QString singleLine(QString text) {
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+KitLabel::KitLabel(const QString& text, QWidget* parent) : QWidget(parent), m_color(SystemColors::label()) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    repaintOnSchemeChange(this);
+    setText(text);
+}
+
+void KitLabel::setText(const QString& text) {
+    if (text == m_text && !accessibleName().isEmpty())
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    textChanged();
+}
+
+void KitLabel::setColor(const SchemeColor& color) {
+    m_color = color;
+    update();
+}
+
+void KitLabel::setMaximumLines(int lines) {
+    m_maximumLines = qMax(0, lines);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(m_maximumLines != 1);
+    setSizePolicy(policy);
+    textChanged();
+}
+
+void KitLabel::setElideMode(Qt::TextElideMode mode) {
+    m_elide = mode;
+    update();
+}
+
+void KitLabel::setMinimumScale(qreal scale) {
+    m_minimumScale = qBound(0.1, scale, 1.0);
+    update();
+}
+
+void KitLabel::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
+void KitLabel::textChanged() {
+    updateGeometry();
+    update();
+}
+
+QFont KitLabel::displayFont() const {
+    return displayFont(width());
+}
+
+QStringList KitLabel::displayedLines() const {
+    return displayedLines(width());
+}
+
+QFont KitLabel::displayFont(int width) const {
+    QFont result = font();
+    if (m_maximumLines != 1 || m_minimumScale >= 1.0 || result.pixelSize() <= 0)
+        return result;
+    const QString line = singleLine(m_text);
+    const int full = result.pixelSize();
+    const int smallest = qMax(1, qCeil(full * m_minimumScale));
+    for (int size = full; size > smallest; --size) {
+        result.setPixelSize(size);
+        if (QFontMetrics(result).horizontalAdvance(line) <= width)
+            return result;
+    }
+    result.setPixelSize(smallest);
+    return result;
+}
+
+QStringList KitLabel::displayedLines(int width) const {
+    if (m_maximumLines == 1)
+        return {QFontMetrics(displayFont(width)).elidedText(singleLine(m_text), m_elide, width)};
+    return wrappedLines(width);
+}
+
+QStringList KitLabel::wrappedLines(int width) const {
+    const QFontMetrics metrics(font());
+    QStringList lines;
+    const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
+    for (int p = 0; p < paragraphs.size(); ++p) {
+        const QString& paragraph = paragraphs.at(p);
+        QTextLayout layout(paragraph, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            const bool lastAllowed = m_maximumLines > 0 && lines.size() == m_maximumLines - 1;
+            const bool moreFollows =
+                line.textStart() + line.textLength() < paragraph.size() || p < paragraphs.size() - 1;
+            if (lastAllowed && moreFollows) {
+                // The rest of the text is squeezed into the last line and cut at its end.
+                const QString rest =
+                    singleLine(paragraphs.mid(p).join(QLatin1Char('\n')).mid(line.textStart()));
+                lines << metrics.elidedText(rest, Qt::ElideRight, width);
+                layout.endLayout();
+                return lines;
+            }
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty())
+            lines << QString();
+    }
+    return lines;
+}
+
+QSize KitLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& paragraph : paragraphs)
+        widest =
+            qMax(widest, metrics.horizontalAdvance(m_maximumLines == 1 ? singleLine(m_text) : paragraph));
+    const int lines = m_maximumLines == 1 ? 1 : wrappedLines(widest).size();
+    return {widest, lines * metrics.lineSpacing()};
+}
+
+QSize KitLabel::minimumSizeHint() const {
+    const QFontMetrics metrics(font());
+    // Room for an ellipsis only: outside text never widens the window.
+    return {metrics.horizontalAdvance(QStringLiteral("…")), metrics.height()};
+}
+
+bool KitLabel::hasHeightForWidth() const {
+    return m_maximumLines != 1;
+}
+
+int KitLabel::heightForWidth(int width) const {
+    if (m_maximumLines == 1)
+        return QFontMetrics(font()).height();
+    return qMax(1, int(wrappedLines(width).size())) * QFontMetrics(font()).lineSpacing();
+}
+
+void KitLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(m_color.resolved());
+    if (m_maximumLines == 1) {
+        painter.setFont(displayFont());
+        painter.drawText(rect(), int(m_alignment) | Qt::TextSingleLine, displayedLines().value(0));
+        return;
+    }
+    painter.setFont(font());
+    const QStringList lines = displayedLines();
+    const int spacing = QFontMetrics(font()).lineSpacing();
+    const int horizontal = int(m_alignment & Qt::AlignHorizontal_Mask);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(QRect(0, i * spacing, width(), spacing),
+                         horizontal | Qt::AlignVCenter | Qt::TextSingleLine, lines.at(i));
+}
+
+void KitLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        textChanged();
+    QWidget::changeEvent(event);
+}

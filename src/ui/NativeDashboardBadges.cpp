@@ -1,0 +1,44 @@
+#include "NativeDashboardBadges.h"
+
+#include "Fonts.h"
+
+NativeDashboardVersionBadge::NativeDashboardVersionBadge(const QString& title, QWidget* parent)
+    : KitBadge(title, badgeLook(), parent) {
+    setObjectName(QStringLiteral("versionBadge"));
+}
+
+KitBadge::Look NativeDashboardVersionBadge::badgeLook() {
+    // The same blue as the info tone.
+    const SchemeColor blue = KitTones::labelColor(KitTone::info);
+    Look look;
+    look.font = Fonts::system(11, QFont::Bold);
+    look.textColor = blue;
+    look.fillColor = blue.withOpacity(0.13);
+    look.borderColor = blue.withOpacity(0.30);
+    look.horizontalPadding = 8;
+    look.verticalPadding = 4;
+    look.capsule = true;
+    return look;
+}
+
+NativeDashboardStatusBadge::NativeDashboardStatusBadge(const QString& title, KitTone tone, QWidget* parent)
+    : KitBadge(title, badgeLook(tone), parent), m_tone(tone) {
+    setObjectName(QStringLiteral("statusBadge"));
+}
+
+void NativeDashboardStatusBadge::setTone(KitTone tone) {
+    m_tone = tone;
+    setLook(badgeLook(tone));
+}
+
+KitBadge::Look NativeDashboardStatusBadge::badgeLook(KitTone tone) {
+    Look look;
+    look.font = Fonts::system(11, QFont::Bold);
+    look.textColor = KitTones::labelColor(tone);
+    look.fillColor = KitTones::backgroundColor(tone);
+    look.borderColor = KitTones::borderColor(tone);
+    look.horizontalPadding = 10;
+    look.verticalPadding = 6;
+    look.cornerRadius = 8;
+    return look;
+}

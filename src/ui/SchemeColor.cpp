@@ -1,0 +1,32 @@
+#include "SchemeColor.h"
+
+#include "Appearance.h"
+
+#include <QWidget>
+
+QColor SchemeColor::srgb(qreal red, qreal green, qreal blue, qreal opacity) {
+    return QColor::fromRgbF(float(red), float(green), float(blue), float(opacity));
+}
+
+QColor SchemeColor::resolved() const {
+    return resolved(Appearance::isDark());
+}
+
+static QColor scaledOpacity(QColor color, qreal factor) {
+    if (color.isValid())
+        color.setAlphaF(float(color.alphaF() * factor));
+    return color;
+}
+
+SchemeColor SchemeColor::withOpacity(qreal factor) const {
+    return {scaledOpacity(dark, factor), scaledOpacity(light, factor)};
+}
+
+void onSchemeChange(QObject* context, std::function<void()> function) {
+    QObject::connect(Appearance::notifier(), &AppearanceNotifier::schemeChanged, context,
+                     std::move(function));
+}
+
+void repaintOnSchemeChange(QWidget* widget) {
+    onSchemeChange(widget, [widget] { widget->update(); });
+}

@@ -1,0 +1,10 @@
+#include "FreePort.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}

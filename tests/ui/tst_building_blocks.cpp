@@ -1,0 +1,182 @@
+#include "AdaptiveGridLayout.h"
+#include "Appearance.h"
+#include "DisclosureGroup.h"
+#include "Fonts.h"
+#include "KitLabel.h"
+#include "SchemeColor.h"
+#include "SystemColors.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using Scheme = Appearance::Override;
+
+class BuildingBlocksTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Appearance::setOverride(Scheme::None); }
+
+    void schemeColorResolvesPerScheme() {
+        const SchemeColor color(QColor(10, 20, 30), QColor(200, 210, 220));
+        Appearance::setOverride(Scheme::Dark);
+        QCOMPARE(color.resolved(), QColor(10, 20, 30));
+        Appearance::setOverride(Scheme::Light);
+        QCOMPARE(color.resolved(), QColor(200, 210, 220));
+        const SchemeColor faded = SchemeColor(SchemeColor::srgb(1, 1, 1, 0.5)).withOpacity(0.5);
+        QCOMPARE(faded.dark.alpha(), qRound(0.25 * 255));
+        QCOMPARE(faded.light, faded.dark);
+        // The system's secondary label is the one the platform layer reports.
+        for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+            Appearance::setOverride(scheme);
+            QCOMPARE(SystemColors::secondaryLabel().resolved(), Appearance::secondaryLabel());
+        }
+        for (const SchemeColor& named : {SystemColors::green(), SystemColors::blue(), SystemColors::red(),
+                                         SystemColors::orange(), SystemColors::gray(), SystemColors::label()})
+            QVERIFY(named.isValid() && named.dark != named.light);
+    }
+
+    void appearanceAnnouncesSchemeChanges() {
+        QSignalSpy changed(Appearance::notifier(), &AppearanceNotifier::schemeChanged);
+        Appearance::setOverride(Scheme::Dark);
+        QCOMPARE(changed.count(), 1);
+        Appearance::setOverride(Scheme::Dark);
+        QCOMPARE(changed.count(), 1);
+        Appearance::setOverride(Scheme::None);
+        QCOMPARE(changed.count(), 2);
+        const QPalette original = QGuiApplication::palette();
+        QPalette dark = original;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        QGuiApplication::setPalette(dark);
+        QTRY_VERIFY(changed.count() >= 3);
+        QVERIFY(Appearance::isDark());
+        QGuiApplication::setPalette(original);
+    }
+
+    void adaptiveColumnCount_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("no room") << 0 << 210 << 14 << 1;
+        QTest::newRow("narrower than one column") << 120 << 210 << 14 << 1;
+        QTest::newRow("exactly one") << 210 << 210 << 14 << 1;
+        QTest::newRow("one short of two") << 433 << 210 << 14 << 1;
+        QTest::newRow("exactly two") << 434 << 210 << 14 << 2;
+        QTest::newRow("one short of four") << 881 << 210 << 14 << 3;
+        QTest::newRow("exactly four") << 882 << 210 << 14 << 4;
+        QTest::newRow("wide") << 2000 << 210 << 14 << 8;
+        QTest::newRow("metric grid, two") << 312 << 150 << 12 << 2;
+        QTest::newRow("metric grid, one short") << 311 << 150 << 12 << 1;
+        QTest::newRow("no spacing") << 300 << 150 << 0 << 2;
+    }
+
+    void adaptiveColumnCount() {
+        QFETCH(int, width);
+        QFETCH(int, minimum);
+        QFETCH(int, spacing);
+        QFETCH(int, columns);
+        QCOMPARE(AdaptiveGridLayout::columnCount(width, minimum, spacing), columns);
+    }
+
+    void adaptiveGridFillsRows() {
+        QWidget host;
+        auto* grid = new AdaptiveGridLayout(210, 14, 14, &host);
+        QList<QLabel*> cells;
+        for (int i = 0; i < 5; ++i) {
+            cells << new QLabel(QString::number(i));
+            cells.last()->setFixedHeight(40);
+            cells.last()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            grid->addWidget(cells.last());
+        }
+        host.resize(500, 300);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // Two columns of (500 - 14) / 2 = 243, three rows.
+        QCOMPARE(grid->columnCountForWidth(500), 2);
+        QCOMPARE(cells[0]->geometry(), QRect(0, 0, 243, 40));
+        QCOMPARE(cells[1]->geometry(), QRect(257, 0, 243, 40));
+        QCOMPARE(cells[2]->geometry().topLeft(), QPoint(0, 54));
+        QCOMPARE(cells[4]->geometry().topLeft(), QPoint(0, 108));
+        QCOMPARE(grid->heightForWidth(500), 3 * 40 + 2 * 14);
+        QCOMPARE(grid->heightForWidth(900), 2 * 40 + 14);
+        // Never asks for more than one column of room.
+        QCOMPARE(grid->minimumSize(), QSize(210, 40));
+    }
+
+    void middleElidingKeepsBothEnds() {
+        KitLabel label(
+            QStringLiteral("/media/DR_BACKUPS/Project Libraries/Alpha/alpha_20261217_081500.backup"));
+        label.setFont(Fonts::system(11, QFont::Medium));
+        label.setElideMode(Qt::ElideMiddle);
+        const QString shown = label.displayedLines(160).value(0);
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY2(shown.startsWith(QStringLiteral("/me")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("up")), qPrintable(shown));
+        QVERIFY(QFontMetrics(label.font()).horizontalAdvance(shown) <= 160);
+        // With room it is shown whole, and it never asks for the room it lacks.
+        QCOMPARE(label.displayedLines(2000).value(0), label.text());
+        QVERIFY(label.minimumSizeHint().width() < 20);
+        QCOMPARE(label.accessibleName(), label.text());
+    }
+
+    void shrinkingStopsAtMinimumScale_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("shrunk");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << 1000 << false << false;
+        QTest::newRow("shrinks") << -1 << true << false;
+        QTest::newRow("shrinks then cuts") << 40 << true << true;
+    }
+
+    void shrinkingStopsAtMinimumScale() {
+        QFETCH(int, width);
+        QFETCH(bool, shrunk);
+        QFETCH(bool, cut);
+        KitLabel label(QStringLiteral("128 backups"));
+        label.setFont(Fonts::system(24, QFont::Bold));
+        label.setMinimumScale(0.72);
+        if (width < 0) // just too narrow for the full size
+            width = QFontMetrics(label.font()).horizontalAdvance(label.text()) - 4;
+        const int size = label.displayFont(width).pixelSize();
+        QCOMPARE(size < 24, shrunk);
+        QVERIFY(size >= qCeil(24 * 0.72));
+        QCOMPARE(label.displayedLines(width).value(0) != label.text(), cut);
+    }
+
+    void lineLimitCutsTheLastLine() {
+        KitLabel label(QStringLiteral("first line\nsecond line\nthird line"));
+        label.setMaximumLines(2);
+        const QStringList lines = label.displayedLines(400);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(), QStringLiteral("first line"));
+        QVERIFY(lines.last().startsWith(QStringLiteral("second line")));
+        label.setMaximumLines(0);
+        QCOMPARE(label.displayedLines(400).size(), 3);
+        QCOMPARE(label.heightForWidth(400), 3 * QFontMetrics(label.font()).lineSpacing());
+    }
+
+    void disclosureStartsClosed() {
+        DisclosureGroup group(QStringLiteral("Backups (3)"));
+        auto* content = new QLabel(QStringLiteral("rows"));
+        group.setContent(content);
+        group.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&group));
+        QVERIFY(!group.isExpanded());
+        QVERIFY(!content->isVisible());
+        QSignalSpy changed(&group, &DisclosureGroup::expandedChanged);
+        // Clicking the title opens it as the chevron does.
+        QTest::mouseClick(group.titleLabel(), Qt::LeftButton);
+        QVERIFY(group.isExpanded());
+        QVERIFY(content->isVisible());
+        QTest::keyClick(group.header(), Qt::Key_Space);
+        QVERIFY(!group.isExpanded());
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(group.header()->accessibleName(), QStringLiteral("Backups (3)"));
+    }
+};
+
+QTEST_MAIN(BuildingBlocksTest)
+#include "tst_building_blocks.moc"
