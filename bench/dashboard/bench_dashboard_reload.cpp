@@ -95,11 +95,14 @@ void storeLoadWithCards(benchmark::State& state) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> realTimes;
+    std::map<std::string, double> cpuTimes;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration) {
                 realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -134,8 +137,8 @@ double logGrowthPerPassiveRefresh() {
 
 } // namespace
 
-BENCHMARK(storeLoadAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(storeLoadWithCards)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(storeLoadAlone)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(storeLoadWithCards)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -172,7 +175,9 @@ int main(int argc, char** argv) {
     const double alone = reporter.realTimes["storeLoadAlone"];
     const double withCards = reporter.realTimes["storeLoadWithCards"];
     if (alone > 0 && withCards > 0)
-        std::printf("Load with cards / load alone: %.2f (should stay under 1.2)\n", withCards / alone);
+        std::printf("Load with cards / load alone: %.2f real time, %.2f CPU time (should stay under 1.2)\n",
+                    withCards / alone,
+                    reporter.cpuTimes["storeLoadWithCards"] / reporter.cpuTimes["storeLoadAlone"]);
     delete view;
     delete store;
 

@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
                                     {"avg_duration_seconds", 79}})});
 
     {
-        NativeDashboardView view(fixture.engine.get(), fixture.store.get(), false, [] {});
+        NativeDashboardView view(fixture.engine(), fixture.store(), false, [] {});
         prepare(view);
-        fixture.store->assignActionMessage(NativeDashboardActionMessage(
+        fixture.store()->assignActionMessage(NativeDashboardActionMessage(
             QStringLiteral("Backup started for Orders_Live."), NativeDashboardTone::info));
         if (NativeProjectLibraryCard* card = view.card(2))
             card->history()->setExpanded(true);
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     }
 
     DashboardFixture::writeLibraries({});
-    fixture.store->assignActionMessage(std::nullopt);
-    NativeDashboardView empty(fixture.engine.get(), fixture.store.get(), false, [] {});
+    fixture.store()->assignActionMessage(std::nullopt);
+    NativeDashboardView empty(fixture.engine(), fixture.store(), false, [] {});
     prepare(empty);
     render(&empty, QStringLiteral("empty"));
     return failed ? 1 : 0;

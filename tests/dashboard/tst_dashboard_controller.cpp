@@ -22,12 +22,12 @@ class DashboardControllerTest : public QObject {
     std::unique_ptr<DashboardFixture> m_fixture;
     std::unique_ptr<NativeDashboardController> m_controller;
 
-    NativeDashboardStore& store() { return *m_fixture->store; }
+    NativeDashboardStore& store() { return *m_fixture->store(); }
     QStringList m_banners;
     QList<NativeDashboardTone> m_tones;
 
     void newController() {
-        m_controller = std::make_unique<NativeDashboardController>(m_fixture->engine.get(), &store());
+        m_controller = std::make_unique<NativeDashboardController>(m_fixture->engine(), &store());
         m_controller->setEngineTimeoutSeconds(20);
         m_banners.clear();
         m_tones.clear();
@@ -66,7 +66,7 @@ private slots:
         m_fixture.reset();
     }
     void init() {
-        QVERIFY(m_fixture->engine->state().isRunning());
+        QVERIFY(m_fixture->engine()->state().isRunning());
         writeLibraries({DashboardFixture::library("alpha_library", m_fixture->folder("alpha")),
                         DashboardFixture::library("beta_library", m_fixture->folder("beta"))});
         QFile::remove(NativeDashboardStore::nativeDashboardLogURL());
@@ -166,7 +166,7 @@ private slots:
 
     void nothingHappensWhileTheEngineIsNotRunning() {
         DashboardFixture stopped(false);
-        NativeDashboardController controller(stopped.engine.get(), stopped.store.get());
+        NativeDashboardController controller(stopped.engine(), stopped.store());
         QFile::remove(NativeDashboardStore::nativeDashboardLogURL());
         controller.refreshDashboardForBackupEvents(NativeDashboardController::scheduledRefreshSource);
         controller.applicationStateChanged(Qt::ApplicationActive);
@@ -279,19 +279,19 @@ private slots:
         DashboardFixture stopped(false);
         QVERIFY(DashboardFixture::writeLibraries(
             {DashboardFixture::library("alpha_library", stopped.folder("a"))}));
-        stopped.store->load("dashboard");
-        NativeDashboardController controller(stopped.engine.get(), stopped.store.get());
+        stopped.store()->load("dashboard");
+        NativeDashboardController controller(stopped.engine(), stopped.store());
         controller.setEngineTimeoutSeconds(0.4);
         QStringList shown;
         QList<NativeDashboardTone> tones;
-        connect(stopped.store.get(), &NativeDashboardStore::actionMessageChanged, &controller, [&] {
-            if (stopped.store->actionMessage()) {
-                shown.append(stopped.store->actionMessage()->text);
-                tones.append(stopped.store->actionMessage()->tone);
+        connect(stopped.store(), &NativeDashboardStore::actionMessageChanged, &controller, [&] {
+            if (stopped.store()->actionMessage()) {
+                shown.append(stopped.store()->actionMessage()->text);
+                tones.append(stopped.store()->actionMessage()->tone);
             }
         });
         QFile::remove(NativeDashboardStore::nativeDashboardLogURL());
-        const NativeProjectLibrary library = stopped.store->libraries().at(0);
+        const NativeProjectLibrary library = stopped.store()->libraries().at(0);
         if (action == "backup")
             QCoro::waitFor(controller.backupNow(library));
         else if (action == "remove")
@@ -309,7 +309,7 @@ private slots:
             QCOMPARE(tones.first(), NativeDashboardTone::info);
         const QString log = DashboardFixture::logText();
         QVERIFY(!log.contains("response:"));
-        QVERIFY(stopped.store->runningLibraryBackupIDs().isEmpty());
+        QVERIFY(stopped.store()->runningLibraryBackupIDs().isEmpty());
         // Refresh and the first load reload and take a baseline whatever the engine did.
         const bool reloads = action == "refresh" || action == "prepare";
         QCOMPARE(log.contains("Dashboard reload started: context=dashboard"), reloads);
@@ -318,13 +318,12 @@ private slots:
 
     void closedDashboardMidActionDoesNotCrash() {
         DashboardFixture stopped(false);
-        auto controller =
-            std::make_unique<NativeDashboardController>(stopped.engine.get(), stopped.store.get());
+        auto controller = std::make_unique<NativeDashboardController>(stopped.engine(), stopped.store());
         controller->setEngineTimeoutSeconds(0.3);
         QCoro::Task<void> task = controller->backupNow(NativeProjectLibrary());
         controller.reset();
         QCoro::waitFor(std::move(task));
-        QCOMPARE(stopped.store->actionMessage()->text, QStringLiteral("Backup service is starting."));
+        QCOMPARE(stopped.store()->actionMessage()->text, QStringLiteral("Backup service is starting."));
     }
 };
 

@@ -38,7 +38,7 @@ private slots:
         DashboardFixture fixture;
         QVERIFY(DashboardFixture::writeLibraries(
             {DashboardFixture::library("alpha_library", fixture.folder("alpha"))}, settings()));
-        NativeDashboardView view(fixture.engine.get(), fixture.store.get(), false, [] {});
+        NativeDashboardView view(fixture.engine(), fixture.store(), false, [] {});
         view.controller()->setPassiveRefreshIntervalMs(200);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(view.controller()->hasInitializedBackupEventSignature(), 30000);
@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(card->history()->rows().size(), 0);
 
         QList<QString> buttonTexts;
-        connect(fixture.store.get(), &NativeDashboardStore::runningLibraryBackupIDsChanged, this,
+        connect(fixture.store(), &NativeDashboardStore::runningLibraryBackupIDsChanged, this,
                 [&] { buttonTexts.append(card->backupNowButton()->text()); });
         QTest::mouseClick(card->backupNowButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(buttonTexts.value(0), QStringLiteral("Backup Running"), 20000);
@@ -76,13 +76,13 @@ private slots:
                  {{"enabled", true}, {"last_backup_status", "success"}, {"last_backup_status_at", daysAgo}}),
              DashboardFixture::library("beta_library", fixture.folder("beta"))},
             settings()));
-        NativeDashboardController controller(fixture.engine.get(), fixture.store.get());
-        fixture.store->load("dashboard");
+        NativeDashboardController controller(fixture.engine(), fixture.store());
+        fixture.store()->load("dashboard");
         controller.recordCurrentBackupEventSignature();
         QStringList banners;
-        connect(fixture.store.get(), &NativeDashboardStore::actionMessageChanged, this, [&] {
-            if (fixture.store->actionMessage())
-                banners.append(fixture.store->actionMessage()->text);
+        connect(fixture.store(), &NativeDashboardStore::actionMessageChanged, this, [&] {
+            if (fixture.store()->actionMessage())
+                banners.append(fixture.store()->actionMessage()->text);
         });
 
         QVERIFY(fixture.startEngine());
@@ -98,7 +98,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finished(), 60000);
         controller.refreshDashboardForBackupEvents(NativeDashboardController::scheduledRefreshSource);
         QCOMPARE(banners, QStringList{"Automatic backup completed."});
-        QCOMPARE(fixture.store->libraries().at(0).backupHistory.size(), 1);
+        QCOMPARE(fixture.store()->libraries().at(0).backupHistory.size(), 1);
         controller.refreshDashboardForBackupEvents(NativeDashboardController::becameActiveSource);
         controller.refreshDashboardForBackupEvents(NativeDashboardController::scheduledRefreshSource);
         QCOMPARE(banners.size(), 1);
@@ -108,12 +108,12 @@ private slots:
         DashboardFixture fixture(false);
         QVERIFY(DashboardFixture::writeLibraries(
             {DashboardFixture::library("alpha_library", fixture.folder("a"))}));
-        NativeDashboardView view(fixture.engine.get(), fixture.store.get(), false, [] {});
+        NativeDashboardView view(fixture.engine(), fixture.store(), false, [] {});
         view.controller()->setEngineTimeoutSeconds(0.5);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(view.controller()->hasInitializedBackupEventSignature(), 10000);
         QStringList shown;
-        connect(fixture.store.get(), &NativeDashboardStore::actionMessageChanged, this,
+        connect(fixture.store(), &NativeDashboardStore::actionMessageChanged, this,
                 [&] { shown.append(view.messageView()->textLabel()->text()); });
         QTest::mouseClick(view.card(0)->backupNowButton(), Qt::LeftButton);
         QCOMPARE(view.messageView()->textLabel()->text(), QStringLiteral("Backup service is starting."));
@@ -128,15 +128,14 @@ private slots:
         DashboardFixture fixture(false);
         QVERIFY(DashboardFixture::writeLibraries(
             {DashboardFixture::library("alpha_library", fixture.folder("a"))}));
-        auto view =
-            std::make_unique<NativeDashboardView>(fixture.engine.get(), fixture.store.get(), false, [] {});
+        auto view = std::make_unique<NativeDashboardView>(fixture.engine(), fixture.store(), false, [] {});
         view->controller()->setEngineTimeoutSeconds(0.4);
         view->show();
-        fixture.store->load("dashboard");
+        fixture.store()->load("dashboard");
         QTest::mouseClick(view->card(0)->backupNowButton(), Qt::LeftButton);
         view.reset();
         QTest::qWait(1500);
-        QCOMPARE(fixture.store->actionMessage()->text, QStringLiteral("Backup service is starting."));
+        QCOMPARE(fixture.store()->actionMessage()->text, QStringLiteral("Backup service is starting."));
     }
 };
 

@@ -49,11 +49,11 @@ class DashboardViewTest : public QObject {
     std::unique_ptr<DashboardFixture> m_fixture;
     std::unique_ptr<NativeDashboardView> m_view;
 
-    NativeDashboardStore& store() { return *m_fixture->store; }
+    NativeDashboardStore& store() { return *m_fixture->store(); }
 
     // A view over the running engine; shown, so that its first load has run.
     NativeDashboardView& showView(bool developer = false) {
-        m_view = std::make_unique<NativeDashboardView>(m_fixture->engine.get(), &store(), developer, [] {});
+        m_view = std::make_unique<NativeDashboardView>(m_fixture->engine(), &store(), developer, [] {});
         m_view->resize(1200, 900);
         m_view->show();
         if (!QTest::qWaitFor([&] { return m_view->controller()->hasInitializedBackupEventSignature(); },
@@ -129,7 +129,7 @@ private slots:
     void engineFailedBadge() {
         DashboardFixture failing(false);
         QVERIFY(DashboardFixture::writeLibraries({}));
-        NativeDashboardView view(failing.engine.get(), failing.store.get(), false, [] {});
+        NativeDashboardView view(failing.engine(), failing.store(), false, [] {});
         view.controller()->setEngineTimeoutSeconds(0.3);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(view.controller()->hasInitializedBackupEventSignature(), 10000);
@@ -151,7 +151,8 @@ private slots:
         engine.onPost = [](const ScriptedEngine::Request&) {
             return ScriptedEngine::Answer::hang();
         };
-        NativeDashboardStore::Timing timing = store().timing();
+        const NativeDashboardStore::Timing usual = store().timing();
+        NativeDashboardStore::Timing timing = usual;
         timing.fullBackupTimeout = std::chrono::milliseconds(1500);
         store().setTiming(timing);
         QCoro::Task<bool> request = store().fullBackupNow(engine.url(), EngineState::running());
@@ -162,7 +163,7 @@ private slots:
         QVERIFY(child<KitButton>(view, "refreshButton")->isEnabled());
         QVERIFY(child<KitButton>(view, "libraryRefreshButton")->isEnabled());
         QCoro::waitFor(std::move(request));
-        store().setTiming(NativeDashboardStore::Timing());
+        store().setTiming(usual);
         QVERIFY(view.fullBackupButton()->isEnabled());
         QCOMPARE(view.fullBackupButton()->text(), QStringLiteral("Full Backup Now"));
     }
@@ -178,7 +179,8 @@ private slots:
         beta->presentRemoveConfirmation();
 
         ScriptedEngine engine;
-        NativeDashboardStore::Timing timing = store().timing();
+        const NativeDashboardStore::Timing usual = store().timing();
+        NativeDashboardStore::Timing timing = usual;
         timing.pollInterval = std::chrono::milliseconds(50);
         timing.maximumPolls = 20;
         store().setTiming(timing);
@@ -191,7 +193,7 @@ private slots:
         QVERIFY(beta->backupNowButton()->isEnabled());
         QSignalSpy reloads(&store(), &NativeDashboardStore::librariesChanged);
         QCoro::waitFor(std::move(backup));
-        store().setTiming(NativeDashboardStore::Timing());
+        store().setTiming(usual);
         QVERIFY(reloads.count() >= 2);
         QCOMPARE(view.card(0), alpha);
         QCOMPARE(view.card(1), beta);
@@ -230,7 +232,7 @@ private slots:
         view.setDeveloperModeEnabled(false);
         QVERIFY(!legacyButton->isVisible());
 
-        NativeDashboardView developer(m_fixture->engine.get(), &store(), true, [] {});
+        NativeDashboardView developer(m_fixture->engine(), &store(), true, [] {});
         developer.show();
         QVERIFY(child<KitButton>(developer, "exportDebugReportButton")->isVisible());
         QVERIFY(child<KitButton>(developer, "footerOpenLegacyDashboardButton")->isVisible());
@@ -312,7 +314,7 @@ private slots:
         writeLibraries({});
         int opened = 0;
         bool sheetGoneWhenOpened = false;
-        m_view = std::make_unique<NativeDashboardView>(m_fixture->engine.get(), &store(), false, [&] {
+        m_view = std::make_unique<NativeDashboardView>(m_fixture->engine(), &store(), false, [&] {
             ++opened;
             sheetGoneWhenOpened = !m_view->presentedInfoSheet()->isVisible();
         });
@@ -341,7 +343,7 @@ private slots:
     void emptyStateOpensTheLegacyDashboard() {
         writeLibraries({});
         int opened = 0;
-        NativeDashboardView view(m_fixture->engine.get(), &store(), false, [&] { ++opened; });
+        NativeDashboardView view(m_fixture->engine(), &store(), false, [&] { ++opened; });
         view.show();
         store().load("dashboard");
         QTest::mouseClick(view.emptyState()->openLegacyDashboardButton(), Qt::LeftButton);
