@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -78,10 +79,12 @@ bool writeFixture(const QString& root, int count, int files, bool automation = t
 NativeDashboardStore* store = nullptr;
 NativeDashboardView* view = nullptr;
 
+// The same store with its signals held back, so that the view never hears of the reload.
 void storeLoadAlone(benchmark::State& state) {
-    NativeDashboardStore bare;
+    store->blockSignals(true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(bare.load(QStringLiteral("dashboard")));
+        benchmark::DoNotOptimize(store->load(QStringLiteral("dashboard")));
+    store->blockSignals(false);
 }
 
 void storeLoadWithCards(benchmark::State& state) {
@@ -132,6 +135,13 @@ double logGrowthPerPassiveRefresh() {
         controller.refreshDashboardForBackupEvents(NativeDashboardController::scheduledRefreshSource);
     const qint64 after = QFileInfo(log).size();
     engine.stop();
+    // The engine logs its end into the shared folder; let it go before the folder does.
+    const QDeadlineTimer deadline(10000);
+    QTcpSocket socket;
+    do {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    } while (socket.waitForConnected(200) && !deadline.hasExpired());
     return double(after - before) / refreshes;
 }
 
@@ -164,6 +174,8 @@ int main(int argc, char** argv) {
     const QDeadlineTimer settle(500);
     while (!settle.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Warm the file system caches for both runs alike.
+    store->load(QStringLiteral("dashboard"));
     store->load(QStringLiteral("dashboard"));
     if (view->cards().size() != libraryCount) {
         std::fprintf(stderr, "The view shows %d cards.\n", int(view->cards().size()));

@@ -58,11 +58,12 @@ void NativeBackupFileRow::setBackup(const NativeBackupFile& backup) {
     m_backup = backup;
     setText(m_date, backup.dateDisplay());
     setText(m_name, backup.name);
-    m_status->setText(NativeBackupFileRowRules::statusLabel(backup));
-    m_status->setTone(KitTones::from(NativeBackupFileRowRules::statusTone(backup)));
+    setBadge(m_status, NativeBackupFileRowRules::statusLabel(backup),
+             KitTones::from(NativeBackupFileRowRules::statusTone(backup)));
     setText(m_size, backup.sizeDisplay());
     m_errorAnalysis->setVisible(NativeBackupFileRowRules::hasErrorAnalysis(backup));
-    setAccessibleName(backup.name);
+    if (accessibleName() != backup.name)
+        setAccessibleName(backup.name);
     updateAvailability();
 }
 

@@ -41,7 +41,8 @@ void NativeDashboardBackupHistoryView::setBackups(const QList<NativeBackupFile>&
                                                   const QString& backupCountLabel) {
     m_backups = backups;
     NativeDashboardParts::setText(m_disclosure->titleLabel(), backupCountLabel);
-    m_disclosure->setAccessibleName(backupCountLabel);
+    if (m_disclosure->accessibleName() != backupCountLabel)
+        m_disclosure->setAccessibleName(backupCountLabel);
     updateContent();
 }
 

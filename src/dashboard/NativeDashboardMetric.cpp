@@ -29,7 +29,8 @@ NativeDashboardMetric::NativeDashboardMetric(const QString& title, const QString
 
 void NativeDashboardMetric::setValue(const QString& value) {
     NativeDashboardParts::setText(m_value, value);
-    setAccessibleDescription(value);
+    if (accessibleDescription() != value)
+        setAccessibleDescription(value);
 }
 
 QString NativeDashboardMetric::title() const {

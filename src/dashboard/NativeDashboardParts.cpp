@@ -2,6 +2,7 @@
 
 #include "KitButton.h"
 #include "KitLabel.h"
+#include "NativeDashboardBadges.h"
 #include "NativeDashboardButtonStyles.h"
 #include "NativeDashboardPalette.h"
 
@@ -21,6 +22,20 @@ KitLabel* label(const QString& text, const QFont& font, const SchemeColor& color
 void setText(KitLabel* label, const QString& text) {
     if (label->text() != text)
         label->setText(text);
+}
+
+void setBadge(NativeDashboardStatusBadge* badge, const QString& text, KitTone tone) {
+    if (badge->text() != text)
+        badge->setText(text);
+    if (badge->tone() != tone)
+        badge->setTone(tone);
+}
+
+void setButton(KitButton* button, const QString& text, const QString& symbol, bool enabled) {
+    button->setText(text);
+    if (button->symbolName() != symbol)
+        button->setSymbolName(symbol);
+    button->setEnabled(enabled);
 }
 
 KitButton* button(const QString& text, const QString& symbol, const ButtonLook& look, const QString& toolTip,

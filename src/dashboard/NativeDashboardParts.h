@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KitButton.h"
+#include "KitTone.h"
 #include "SchemeColor.h"
 
 #include <QFont>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 class KitLabel;
+class NativeDashboardStatusBadge;
 
 // Small pieces that several dashboard views share.
 namespace NativeDashboardParts {
@@ -15,8 +17,11 @@ namespace NativeDashboardParts {
 // A plain-text label in a font and scheme colour; outside text is elided, never widening.
 KitLabel* label(const QString& text, const QFont& font, const SchemeColor& color, const QString& objectName,
                 QWidget* parent = nullptr);
-// Sets a label's text only when it changed, so that reloads with the same values do no layout work.
+// These set a value only when it changed, so that the reloads that repeat the same values (every
+// second while a backup is followed) do no layout work.
 void setText(KitLabel* label, const QString& text);
+void setBadge(NativeDashboardStatusBadge* badge, const QString& text, KitTone tone);
+void setButton(KitButton* button, const QString& text, const QString& symbol, bool enabled);
 // The Open Legacy Dashboard label ("Open Legacy Dashboard" with the "macwindow" symbol) on a
 // secondary-style button.
 KitButton* openLegacyDashboardButton(bool compact, QWidget* parent = nullptr);

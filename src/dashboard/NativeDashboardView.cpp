@@ -17,6 +17,7 @@
 #include "NativeDashboardSummaryCard.h"
 #include "NativeProjectLibraryCard.h"
 #include "PythonService.h"
+#include "SymbolView.h"
 #include "Workspace.h"
 
 #include <QDialog>
@@ -298,8 +299,7 @@ void NativeDashboardView::setDeveloperModeEnabled(bool enabled) {
 void NativeDashboardView::updateEngineState() {
     const EngineState state = m_pythonService ? m_pythonService->state() : EngineState::stopped();
     const NativeDashboardSummary::Badge badge = NativeDashboardSummary::engineStatus(state);
-    m_engineBadge->setText(badge.title);
-    m_engineBadge->setTone(KitTones::from(badge.tone));
+    setBadge(m_engineBadge, badge.title, KitTones::from(badge.tone));
 }
 
 void NativeDashboardView::updateSummary() {
@@ -314,18 +314,18 @@ void NativeDashboardView::updateSummary() {
         card->setTitle(value.title);
         card->setValue(value.value);
         card->setDetail(value.detail);
-        card->setTone(KitTones::from(value.tone));
-        card->setSystemImage(value.systemImage);
+        if (card->tone() != KitTones::from(value.tone))
+            card->setTone(KitTones::from(value.tone));
+        if (card->iconView()->symbolName() != value.systemImage)
+            card->setSystemImage(value.systemImage);
     }
 }
 
 void NativeDashboardView::updateFullBackupButton() {
     const bool running = m_store && m_store->isFullBackupRunning();
-    m_fullBackup->setText(running ? QStringLiteral("Full Backup Running")
-                                  : QStringLiteral("Full Backup Now"));
-    m_fullBackup->setSymbolName(running ? QStringLiteral("hourglass")
-                                        : QStringLiteral("externaldrive.badge.plus"));
-    m_fullBackup->setEnabled(!running);
+    setButton(m_fullBackup,
+              running ? QStringLiteral("Full Backup Running") : QStringLiteral("Full Backup Now"),
+              running ? QStringLiteral("hourglass") : QStringLiteral("externaldrive.badge.plus"), !running);
 }
 
 void NativeDashboardView::updateMessage() {

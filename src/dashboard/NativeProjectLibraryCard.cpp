@@ -118,15 +118,12 @@ void NativeProjectLibraryCard::setLibrary(const NativeProjectLibrary& library, b
     m_library = library;
     m_isBackupRunning = isBackupRunning;
     setText(m_name, library.name);
-    setAccessibleName(library.name);
-    m_status->setText(library.statusLabel());
-    m_status->setTone(KitTones::from(library.statusTone()));
-    m_automation->setText(automationLabel(library));
-    m_automation->setTone(KitTones::from(automationTone(library)));
-
-    m_backupNow->setText(isBackupRunning ? QStringLiteral("Backup Running") : QStringLiteral("Backup Now"));
-    m_backupNow->setSymbolName(isBackupRunning ? QStringLiteral("hourglass") : QStringLiteral("play.fill"));
-    m_backupNow->setEnabled(!isBackupRunning);
+    if (accessibleName() != library.name)
+        setAccessibleName(library.name);
+    setBadge(m_status, library.statusLabel(), KitTones::from(library.statusTone()));
+    setBadge(m_automation, automationLabel(library), KitTones::from(automationTone(library)));
+    setButton(m_backupNow, isBackupRunning ? QStringLiteral("Backup Running") : QStringLiteral("Backup Now"),
+              isBackupRunning ? QStringLiteral("hourglass") : QStringLiteral("play.fill"), !isBackupRunning);
 
     const QStringList values = metricValues(library);
     for (qsizetype position = 0; position < m_metrics.size(); ++position)
