@@ -1,0 +1,154 @@
+// Making a chosen folder the backup folder in the shared configuration file.
+#include "DiagnosticsStore.h"
+
+#include "ConfigFileLock.h"
+#include "NativeDashboardStore.h"
+#include "PrivateFile.h"
+#include "SharedPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <unistd.h>
+
+namespace {
+
+const QString backupDirKey = QStringLiteral("backup_dir");
+
+bool isWritableFolder(const QString& path) {
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+bool allObjects(const QJsonArray& list) {
+    return std::all_of(list.begin(), list.end(), [](const QJsonValue& entry) { return entry.isObject(); });
+}
+
+} // namespace
+
+bool DiagnosticsStore::backupDestinationNeedsAttention(const QString& path) {
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    const QFileInfo info(trimmed);
+    return !info.exists() || !info.isDir() || !isWritableFolder(trimmed);
+}
+
+QJsonObject DiagnosticsStore::defaultEmailAlerts() {
+    return NativeDashboardStore::defaultEmailAlerts();
+}
+
+bool DiagnosticsStore::applyBackupDestination(const QString& path) {
+    const QString folder = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        failRepair(DiagnosticsCheckID::backupDestination, QStringLiteral("Backup Destination was not found."),
+                   QStringLiteral("Backup Destination update error: selected path is not a folder: ") + path);
+        setSummary(QStringLiteral("Backup Destination needs attention."));
+        return false;
+    }
+    if (!isWritableFolder(folder)) {
+        failRepair(DiagnosticsCheckID::folderAccess, QStringLiteral("Folder Access needs attention."),
+                   QStringLiteral("Backup Destination update error: selected path is not writable: ") + path);
+        return false;
+    }
+
+    QString error;
+    // The lock file lies beside the configuration file, so its folder comes first.
+    bool saved = SharedPaths::ensureFolder(QFileInfo(m_configPath).absolutePath(), 0700);
+    if (!saved)
+        error = QStringLiteral("The shared tools folder could not be created.");
+    if (saved) {
+        const ConfigFileLock lock(m_configPath + QStringLiteral(".lock"));
+        QJsonObject object;
+        saved = readSharedConfigurationObject(&object, &error) &&
+                writeSharedConfigurationObject(repairedConfiguration(object, folder), &error);
+    }
+    if (!saved) {
+        failRepair(DiagnosticsCheckID::backupDestination,
+                   QStringLiteral("Backup Destination could not be saved."),
+                   QStringLiteral("Backup Destination update error: ") + error);
+        return false;
+    }
+    appendTechnicalLine(QStringLiteral("Backup Destination updated from Diagnostics: ") + folder);
+    return true;
+}
+
+void DiagnosticsStore::failRepair(DiagnosticsCheckID id, const QString& message,
+                                  const QString& technicalLine) {
+    set(id, DiagnosticsCheckState::needsAttention, message);
+    setSummary(message);
+    appendTechnicalLine(technicalLine);
+}
+
+QJsonObject DiagnosticsStore::repairedConfiguration(QJsonObject object, const QString& folder) {
+    if (!object.contains(QStringLiteral("config_version")))
+        object.insert(QStringLiteral("config_version"), 1);
+    object.insert(QStringLiteral("default_backup_dir"), folder);
+
+    const QString librariesKey = QStringLiteral("libraries");
+    if (!object.contains(librariesKey)) {
+        object.insert(librariesKey, QJsonArray());
+    } else if (const QJsonValue value = object.value(librariesKey); value.isArray()) {
+        QJsonArray libraries = value.toArray();
+        if (!libraries.isEmpty() && allObjects(libraries)) {
+            for (qsizetype index = 0; index < libraries.size(); ++index) {
+                QJsonObject library = libraries.at(index).toObject();
+                const QJsonValue current = library.value(backupDirKey);
+                if (!current.isString() || backupDestinationNeedsAttention(current.toString()))
+                    library.insert(backupDirKey, folder);
+                libraries.replace(index, library);
+            }
+            object.insert(librariesKey, libraries);
+        }
+    }
+
+    if (!object.contains(QStringLiteral("email_alerts")))
+        object.insert(QStringLiteral("email_alerts"), defaultEmailAlerts());
+    return object;
+}
+
+bool DiagnosticsStore::readSharedConfigurationObject(QJsonObject* object, QString* error) const {
+    if (!QFileInfo::exists(m_configPath)) {
+        *object = QJsonObject{{QStringLiteral("config_version"), 1},
+                              {QStringLiteral("libraries"), QJsonArray()},
+                              {QStringLiteral("email_alerts"), defaultEmailAlerts()}};
+        return true;
+    }
+    QFile file(m_configPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Shared Configuration could not be read: %1.").arg(file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("Shared Configuration is not valid JSON: %1.").arg(parseError.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        *error = QStringLiteral("Shared Configuration is not readable.");
+        return false;
+    }
+    *object = document.object();
+    return true;
+}
+
+bool DiagnosticsStore::writeSharedConfigurationObject(const QJsonObject& object, QString* error) const {
+    // The indented form sorts every object's keys and ends with exactly one line feed.
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    while (bytes.endsWith('\n'))
+        bytes.chop(1);
+    bytes.append('\n');
+    // The file holds the database password: an existing file readable by others is made
+    // owner-only first (the replacement keeps the old file's mode).
+    if (QFileInfo::exists(m_configPath))
+        QFile::setPermissions(m_configPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString writeError;
+    if (PrivateFile::writeAtomically(m_configPath, bytes, &writeError))
+        return true;
+    *error = QStringLiteral("Shared Configuration could not be written: %1.").arg(writeError);
+    return false;
+}

@@ -1,0 +1,25 @@
+#include "PreferencesView.h"
+
+#include "DiagnosticsPreferencesView.h"
+#include "PythonService.h"
+#include "SymbolIcon.h"
+#include "SystemColors.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+PreferencesView::PreferencesView(QWidget* parent) : PreferencesView(&PythonService::shared(), parent) {}
+
+PreferencesView::PreferencesView(PythonService* pythonService, QWidget* parent)
+    : QWidget(parent), m_tabs(new QTabWidget), m_diagnostics(new DiagnosticsPreferencesView(pythonService)) {
+    setObjectName(QStringLiteral("preferencesView"));
+    m_tabs->setObjectName(QStringLiteral("preferencesTabs"));
+    m_tabs->addTab(m_diagnostics,
+                   SymbolIcon::icon(QStringLiteral("stethoscope"), SystemColors::label().resolved()),
+                   tr("Diagnostics"));
+    m_tabs->setFixedSize(520, 320);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabs);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}

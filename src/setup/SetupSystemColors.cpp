@@ -1,0 +1,33 @@
+#include "SetupSystemColors.h"
+
+#include "SystemColors.h"
+
+// The kit's named colours, resolved for the current scheme at the moment they are drawn.
+namespace SetupSystemColors {
+
+QColor green() {
+    return SystemColors::green().resolved();
+}
+
+QColor red() {
+    return SystemColors::red().resolved();
+}
+
+QColor blue() {
+    return SystemColors::blue().resolved();
+}
+
+QColor orange() {
+    return SystemColors::orange().resolved();
+}
+
+QColor gray() {
+    return SystemColors::gray().resolved();
+}
+
+QColor withOpacity(QColor color, qreal opacity) {
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+} // namespace SetupSystemColors
