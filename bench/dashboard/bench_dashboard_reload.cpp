@@ -1,0 +1,208 @@
+// A dashboard reload of 200 libraries with 1,000 backup files each: the store's load alone
+// against the load with the dashboard's 200 cards updated in place (and laid out). Prints the
+// ratio, which should stay under 1.2, and how much the native dashboard log grows per passive
+// refresh of 10 libraries.
+
+#include "NativeDashboardController.h"
+#include "NativeDashboardStore.h"
+#include "NativeDashboardView.h"
+#include "PythonService.h"
+
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int libraryCount = 200;
+constexpr int filesPerLibrary = 1000;
+constexpr int passiveLibraryCount = 10;
+
+QString libraryName(int library) {
+    return QStringLiteral("Library_%1").arg(library, 3, 10, QLatin1Char('0'));
+}
+
+// The shared configuration with `count` libraries, each with `files` backup files.
+bool writeFixture(const QString& root, int count, int files, bool automation = true) {
+    QJsonArray libraries;
+    const qint64 start = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
+    for (int library = 0; library < count; ++library) {
+        const QString folder = root + QStringLiteral("/backups/lib_%1").arg(library);
+        QDir().mkpath(folder);
+        const QString prefix = folder + QLatin1Char('/') + libraryName(library) + QLatin1Char('_');
+        for (int file = 0; file < files; ++file) {
+            const QByteArray path =
+                QFile::encodeName(prefix + QString::number(file) + QStringLiteral(".backup"));
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0)
+                return false;
+            const timespec times[2] = {{0, UTIME_OMIT}, {start + file * 3600, 0}};
+            const bool ok = ::ftruncate(fd, 1000 + file) == 0 && ::futimens(fd, times) == 0;
+            ::close(fd);
+            if (!ok)
+                return false;
+        }
+        libraries.append(QJsonObject{{QStringLiteral("dbname"), libraryName(library)},
+                                     {QStringLiteral("backup_dir"), folder},
+                                     {QStringLiteral("interval_seconds"), 86400},
+                                     {QStringLiteral("backup_time"), QStringLiteral("02:00")},
+                                     {QStringLiteral("enabled"), automation},
+                                     {QStringLiteral("last_backup_status"), QStringLiteral("success")}});
+    }
+    QJsonObject configuration = NativeDashboardStore::defaultConfiguration();
+    configuration.insert(QStringLiteral("libraries"), libraries);
+    QFile file(NativeDashboardStore::configurationURL());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(QJsonDocument(configuration).toJson()) > 0;
+}
+
+NativeDashboardStore* store = nullptr;
+NativeDashboardView* view = nullptr;
+
+// The same store with its signals held back, so that the view never hears of the reload.
+void storeLoadAlone(benchmark::State& state) {
+    store->blockSignals(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->load(QStringLiteral("dashboard")));
+    store->blockSignals(false);
+}
+
+void storeLoadWithCards(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store->load(QStringLiteral("dashboard")));
+        // Let the updated cards lay themselves out as a shown window would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> realTimes;
+    std::map<std::string, double> cpuTimes;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// The native dashboard log's growth per passive refresh of `passiveLibraryCount` libraries, with
+// the real engine stand-in running (the passive refresh does nothing otherwise).
+double logGrowthPerPassiveRefresh() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    PythonService engine(QStringLiteral(KVB_BUILD_RESOURCES_DIR), port);
+    try {
+        QCoro::waitFor(engine.ensureEngineRunning(15));
+    } catch (const PythonService::StartupError&) {
+        return -1;
+    }
+    NativeDashboardStore passiveStore;
+    NativeDashboardController controller(&engine, &passiveStore);
+    passiveStore.load(NativeDashboardController::dashboardContext);
+    controller.recordCurrentBackupEventSignature();
+    const QString log = NativeDashboardStore::nativeDashboardLogURL();
+    constexpr int refreshes = 20;
+    const qint64 before = QFileInfo(log).size();
+    for (int round = 0; round < refreshes; ++round)
+        controller.refreshDashboardForBackupEvents(NativeDashboardController::scheduledRefreshSource);
+    const qint64 after = QFileInfo(log).size();
+    engine.stop();
+    // The engine logs its end into the shared folder; let it go before the folder does.
+    const QDeadlineTimer deadline(10000);
+    QTcpSocket socket;
+    do {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    } while (socket.waitForConnected(200) && !deadline.hasExpired());
+    return double(after - before) / refreshes;
+}
+
+} // namespace
+
+BENCHMARK(storeLoadAlone)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(storeLoadWithCards)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    qputenv("KOLVANE_BACKUP_SHARED_DIR", QFile::encodeName(root.path() + QStringLiteral("/shared")));
+    QApplication application(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    benchmark::Initialize(&argc, argv);
+    QDir().mkpath(root.path() + QStringLiteral("/shared"));
+    if (!root.isValid() || !writeFixture(root.path(), libraryCount, filesPerLibrary)) {
+        std::fprintf(stderr, "Could not create the backup folders.\n");
+        return 1;
+    }
+
+    // An engine host with no engine: the view's first load gives up at once.
+    PythonService engine(root.path() + QStringLiteral("/no-resources"), 1);
+    store = new NativeDashboardStore;
+    view = new NativeDashboardView(&engine, store, false, [] {});
+    view->controller()->setEngineTimeoutSeconds(0.05);
+    view->resize(1280, 900);
+    view->show();
+    const QDeadlineTimer settle(500);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Warm the file system caches for both runs alike.
+    store->load(QStringLiteral("dashboard"));
+    store->load(QStringLiteral("dashboard"));
+    if (view->cards().size() != libraryCount) {
+        std::fprintf(stderr, "The view shows %d cards.\n", int(view->cards().size()));
+        return 1;
+    }
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double alone = reporter.realTimes["storeLoadAlone"];
+    const double withCards = reporter.realTimes["storeLoadWithCards"];
+    if (alone > 0 && withCards > 0)
+        std::printf("Load with cards / load alone: %.2f real time, %.2f CPU time (should stay under 1.2)\n",
+                    withCards / alone,
+                    reporter.cpuTimes["storeLoadWithCards"] / reporter.cpuTimes["storeLoadAlone"]);
+    delete view;
+    delete store;
+
+    if (!writeFixture(root.path() + QStringLiteral("/passive"), passiveLibraryCount, 3, false)) {
+        std::fprintf(stderr, "Could not create the passive refresh folders.\n");
+        return 1;
+    }
+    const double growth = logGrowthPerPassiveRefresh();
+    if (growth < 0)
+        std::printf("native-dashboard.log growth per passive refresh: engine did not start\n");
+    else
+        std::printf("native-dashboard.log growth per passive refresh (%d libraries): %.0f bytes\n",
+                    passiveLibraryCount, growth);
+    benchmark::Shutdown();
+    return 0;
+}
