@@ -2,21 +2,14 @@
 
 #include "BrandTransitionDebugLog.h"
 #include "LegacyDashboardSheet.h"
+#include "NativeAddProjectLibrarySheet.h"
 #include "NativeDashboardStore.h"
+#include "NativeDashboardView.h"
+#include "NativeProjectLibraryEditSheet.h"
 #include "PythonService.h"
 #include "SetupState.h"
 #include "SetupWizardView.h"
 #include "SystemDiagnosticsSheet.h"
-
-#if __has_include("NativeDashboardView.h")
-#include "NativeDashboardView.h"
-#define KVB_HAS_DASHBOARD 1
-#endif
-#if __has_include("NativeAddProjectLibrarySheet.h")
-#include "NativeAddProjectLibrarySheet.h"
-#include "NativeProjectLibraryEditSheet.h"
-#define KVB_HAS_LIBRARY_SHEETS 1
-#endif
 
 ApplicationScreens::ApplicationScreens(PythonService& pythonService)
     : m_pythonService(pythonService), m_setupState(std::make_unique<SetupState>()),
@@ -52,13 +45,11 @@ QWidget* ApplicationScreens::makeSetupWizard(std::function<void()> openDashboard
 
 QWidget* ApplicationScreens::makeDashboard(std::function<void()> openLegacyDashboard,
                                            bool isDeveloperModeEnabled, QWidget* parent) {
-#ifdef KVB_HAS_DASHBOARD
     auto* dashboard = new NativeDashboardView(&m_pythonService, m_dashboardStore.get(),
                                               isDeveloperModeEnabled, openLegacyDashboard, parent);
     PythonService* service = &m_pythonService;
     NativeDashboardStore* store = m_dashboardStore.get();
     // The add sheet gets the dashboard's own legacy-dashboard callback.
-#ifdef KVB_HAS_LIBRARY_SHEETS
     dashboard->setAddLibrarySheetFactory(
         [service, store, openLegacyDashboard](QWidget* sheetParent, bool autoStartDiscovery) -> QDialog* {
             return new NativeAddProjectLibrarySheet(service, store, openLegacyDashboard, autoStartDiscovery,
@@ -68,24 +59,14 @@ QWidget* ApplicationScreens::makeDashboard(std::function<void()> openLegacyDashb
         [service, store](QWidget* sheetParent, const NativeProjectLibrary& library) -> QDialog* {
             return new NativeProjectLibraryEditSheet(library, service, store, sheetParent);
         });
-#endif
     return dashboard;
-#else
-    (void)openLegacyDashboard;
-    (void)isDeveloperModeEnabled;
-    auto* dashboard = new QWidget(parent);
-    dashboard->setObjectName(QStringLiteral("nativeDashboardView"));
-    return dashboard;
-#endif
 }
 
 void ApplicationScreens::setDeveloperModeEnabled(QWidget* screen, bool isDeveloperModeEnabled) {
     if (auto* wizard = qobject_cast<SetupWizardView*>(screen))
         wizard->setDeveloperModeEnabled(isDeveloperModeEnabled);
-#ifdef KVB_HAS_DASHBOARD
     else if (auto* dashboard = qobject_cast<NativeDashboardView*>(screen))
         dashboard->setDeveloperModeEnabled(isDeveloperModeEnabled);
-#endif
 }
 
 QDialog* ApplicationScreens::makeLegacyDashboardSheet(QWidget* parent) {
