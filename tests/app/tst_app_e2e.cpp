@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +77,9 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(QFile::exists(QStringLiteral(KVB_APP_EXECUTABLE)));
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
+            !QFile::exists("/usr/share/dbus-1/services/org.a11y.Bus.service"))
+            QSKIP("needs dbus-daemon and the accessibility bus (packages dbus-daemon, at-spi2-core)");
         m_cluster = std::make_unique<PgCluster>(QStringList{"Feature_Film_2026", "Commercial_Spots"});
         QVERIFY2(m_cluster->isRunning(), qPrintable(m_cluster->errorText()));
         QVERIFY(QDir().mkpath(sharedDir()));
