@@ -87,8 +87,14 @@ QFont KitLabel::displayFont(int width) const {
 }
 
 QStringList KitLabel::displayedLines(int width) const {
-    if (m_maximumLines == 1)
-        return {QFontMetrics(displayFont(width)).elidedText(singleLine(m_text), m_elide, width)};
+    if (m_maximumLines == 1) {
+        const QFontMetrics metrics(displayFont(width));
+        const QString line = singleLine(m_text);
+        // Text that fits is never cut, whatever rounding the eliding applies.
+        if (metrics.horizontalAdvance(line) <= width)
+            return {line};
+        return {metrics.elidedText(line, m_elide, width)};
+    }
     return wrappedLines(width);
 }
 
@@ -127,11 +133,13 @@ QStringList KitLabel::wrappedLines(int width) const {
 
 QSize KitLabel::sizeHint() const {
     const QFontMetrics metrics(font());
+    const QFontMetricsF exact(font());
     const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
     int widest = 0;
+    // Rounded up from the exact advance, so a label at its size hint shows its whole text.
     for (const QString& paragraph : paragraphs)
-        widest =
-            qMax(widest, metrics.horizontalAdvance(m_maximumLines == 1 ? singleLine(m_text) : paragraph));
+        widest = qMax(
+            widest, qCeil(exact.horizontalAdvance(m_maximumLines == 1 ? singleLine(m_text) : paragraph)) + 1);
     const int lines = m_maximumLines == 1 ? 1 : wrappedLines(widest).size();
     return {widest, lines * metrics.lineSpacing()};
 }

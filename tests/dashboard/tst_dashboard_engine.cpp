@@ -18,13 +18,7 @@ class DashboardEngineTest : public QObject {
 
     std::unique_ptr<PgCluster> m_cluster;
 
-    QJsonObject settings() const {
-        return {{"postgres_host", m_cluster->host()},
-                {"postgres_port", m_cluster->port()},
-                {"postgres_user", m_cluster->user()},
-                {"postgres_password", m_cluster->password()},
-                {"pg_dump_path", m_cluster->binDir() + "/pg_dump"}};
-    }
+    QJsonObject settings() const { return m_cluster->connectionSettings(); }
 
 private slots:
     void initTestCase() {

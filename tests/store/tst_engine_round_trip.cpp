@@ -61,13 +61,7 @@ class EngineRoundTripTest : public QObject {
     std::unique_ptr<NativeDashboardStore> m_store;
     int m_folderCounter = 0;
 
-    QJsonObject settings() const {
-        return {{"postgres_host", m_cluster->host()},
-                {"postgres_port", m_cluster->port()},
-                {"postgres_user", m_cluster->user()},
-                {"postgres_password", m_cluster->password()},
-                {"pg_dump_path", m_cluster->binDir() + "/pg_dump"}};
-    }
+    QJsonObject settings() const { return m_cluster->connectionSettings(); }
     QString newFolder() { return m_env->backupDir() + QStringLiteral("/case-%1").arg(++m_folderCounter); }
     bool useLibraries(const QJsonArray& libraries) {
         if (!writeLibraries(libraries, settings()))

@@ -67,3 +67,13 @@ bool PgCluster::psql(const QString& database, const QString& sql, QString* outpu
         *output = QString::fromUtf8(process.readAll());
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+QJsonObject PgCluster::connectionSettings() const {
+    return {{QStringLiteral("postgres_host"), host()},
+            {QStringLiteral("postgres_port"), port()},
+            {QStringLiteral("postgres_user"), user()},
+            {QStringLiteral("postgres_password"), password()},
+            {QStringLiteral("pg_dump_path"), m_binDir + QStringLiteral("/pg_dump")},
+            {QStringLiteral("pg_dumpall_path"), m_binDir + QStringLiteral("/pg_dumpall")},
+            {QStringLiteral("psql_path"), m_binDir + QStringLiteral("/psql")}};
+}

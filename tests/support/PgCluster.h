@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,8 @@ public:
     QString user() const { return QStringLiteral("postgres"); }
     QString password() const { return m_password; }
     QString binDir() const { return m_binDir; }
+    // The connection and tool keys of a shared configuration that points at this cluster.
+    QJsonObject connectionSettings() const;
 
     // Runs SQL through psql with the fixture's password; returns false with psql's output in
     // `output` on failure.

@@ -64,14 +64,7 @@ ViewFixture::~ViewFixture() {
 QJsonObject ViewFixture::connectionSettings() const {
     if (!m_cluster)
         return {};
-    const QString bin = m_cluster->binDir();
-    return {{QStringLiteral("postgres_host"), m_cluster->host()},
-            {QStringLiteral("postgres_port"), m_cluster->port()},
-            {QStringLiteral("postgres_user"), m_cluster->user()},
-            {QStringLiteral("postgres_password"), m_cluster->password()},
-            {QStringLiteral("pg_dump_path"), bin + QStringLiteral("/pg_dump")},
-            {QStringLiteral("pg_dumpall_path"), bin + QStringLiteral("/pg_dumpall")},
-            {QStringLiteral("psql_path"), bin + QStringLiteral("/psql")}};
+    return m_cluster->connectionSettings();
 }
 
 QJsonObject ViewFixture::library(const QString& dbname, const QString& backupFolder,

@@ -122,6 +122,16 @@ private slots:
         QCOMPARE(label.accessibleName(), label.text());
     }
 
+    void labelAtItsSizeHintIsNeverCut() {
+        for (const QString& text : {QStringLiteral("Made by"), QStringLiteral("Engine Running"),
+                                    QStringLiteral("KOLVANE Project Backup")}) {
+            KitLabel label(text);
+            label.setFont(Fonts::system(12, QFont::Medium));
+            label.setElideMode(Qt::ElideRight);
+            QCOMPARE(label.displayedLines(label.sizeHint().width()).value(0), text);
+        }
+    }
+
     void shrinkingStopsAtMinimumScale_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("shrunk");
