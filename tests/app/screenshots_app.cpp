@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
         RootView window(engine, std::make_unique<ApplicationScreens>(engine));
         window.resize(1100, 760);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("screenshots: the window was not exposed in time");
         QTest::qWait(300);
         if (branch == QLatin1String("transition")) {
             window.model().brandTransition().setMinimumDurationMilliseconds(600000);
