@@ -36,7 +36,6 @@ const QHash<QString, QString>& themeFiles() {
         {"clock.fill", "actions/document-open-recent-symbolic.svg"},
         {"clock.arrow.circlepath", "actions/document-open-recent-symbolic.svg"},
         {"calendar.badge.clock", "status/appointment-soon-symbolic.svg"},
-        {"questionmark.circle", "status/dialog-question-symbolic.svg"},
         {"lock.open", "status/changes-allow-symbolic.svg"},
         {"lock.open.fill", "status/changes-allow-symbolic.svg"},
         {"magnifyingglass", "actions/system-search-symbolic.svg"},
@@ -66,6 +65,7 @@ const QStringList& drawnNames() {
                                       "square.stack.3d.up.slash",
                                       "info.circle",
                                       "info.circle.fill",
+                                      "questionmark.circle",
                                       "checkmark.circle.fill",
                                       "hourglass",
                                       "macwindow"};
@@ -113,6 +113,17 @@ void drawCircled(QPainter& p, const QString& name, qreal s) {
         p.setBrush(p.pen().color());
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(s * 0.5, s * 0.31), s * 0.055, s * 0.055);
+        p.restore();
+    } else if (name.startsWith(QLatin1String("questionmark"))) {
+        QPainterPath hook;
+        hook.moveTo(s * 0.38, s * 0.38);
+        hook.cubicTo(s * 0.38, s * 0.24, s * 0.62, s * 0.24, s * 0.62, s * 0.38);
+        hook.cubicTo(s * 0.62, s * 0.48, s * 0.5, s * 0.48, s * 0.5, s * 0.6);
+        p.drawPath(hook);
+        p.save();
+        p.setBrush(p.pen().color());
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.72), s * 0.05, s * 0.05);
         p.restore();
     } else {
         p.drawPolyline(QPolygonF(
