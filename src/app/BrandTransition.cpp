@@ -24,8 +24,9 @@ BrandTransition::BrandTransition(QObject* parent) : QObject(parent) {}
 
 void BrandTransition::begin(Preparation prepareDashboard) {
     const quint64 token = m_generation.begin();
-    setActive(true);
+    // Logged before the screen is built, which logs its own first line.
     BrandTransitionDebugLog::log(QStringLiteral("UI state set to brandTransition"));
+    setActive(true);
     run(token, std::move(prepareDashboard));
 }
 

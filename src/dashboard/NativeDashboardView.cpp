@@ -224,6 +224,7 @@ QWidget* NativeDashboardView::makeLibrarySection() {
     KitLabel* subtitle = label(QStringLiteral("Review protection status and start a backup when needed."),
                                Fonts::system(13, QFont::Medium), NativeDashboardPalette::secondaryTextColor(),
                                QStringLiteral("librarySectionSubtitle"));
+    subtitle->setMaximumLines(0);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(title);
@@ -475,6 +476,8 @@ void NativeDashboardView::showEvent(QShowEvent* event) {
 }
 
 void NativeDashboardView::hideEvent(QHideEvent* event) {
-    m_controller->stopObserving();
+    // A minimised window still shows the dashboard: it keeps its timer and notifications.
+    if (!event->spontaneous())
+        m_controller->stopObserving();
     QWidget::hideEvent(event);
 }

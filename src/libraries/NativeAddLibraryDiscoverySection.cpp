@@ -161,6 +161,10 @@ QWidget* NativeAddLibraryDiscoverySection::failureContent() {
         if (m_openLegacyDashboard)
             m_openLegacyDashboard();
     });
+    // The sheet cannot close while it saves, so the button that closes it waits too.
+    legacy->setEnabled(!m_model->isSaving());
+    connect(m_model, &NativeLibraryFormModel::isSavingChanged, legacy,
+            [this, legacy] { legacy->setEnabled(!m_model->isSaving()); });
     auto* buttons = new QWidget;
     auto* buttonLayout = new QHBoxLayout(buttons);
     buttonLayout->setContentsMargins(0, 0, 0, 0);

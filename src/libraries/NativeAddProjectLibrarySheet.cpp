@@ -66,8 +66,10 @@ NativeAddProjectLibrarySheet::NativeAddProjectLibrarySheet(
             &NativeAddProjectLibrarySheet::refreshBanner);
     connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
             [this](const QString& name) {
-                if (name == NotificationName::setupDeveloperModeDidChange)
+                if (name == NotificationName::setupDeveloperModeDidChange) {
                     refreshBanner();
+                    m_discovery->refresh();
+                }
             });
 }
 

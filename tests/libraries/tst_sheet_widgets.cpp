@@ -363,6 +363,14 @@ private slots:
         box = child<QWidget>(sheet, "discoveryFailureBox");
         auto* details = child<DisclosureGroup>(box, "discoveryTechnicalDetails");
         QVERIFY(details && !details->isExpanded());
+        // Turned off while the sheet is open, the details go at once.
+        setDeveloperMode(false);
+        NotificationCenter::defaultCenter().post(NotificationName::setupDeveloperModeDidChange);
+        QTRY_VERIFY(!sheet->findChild<DisclosureGroup*>("discoveryTechnicalDetails"));
+        setDeveloperMode(true);
+        NotificationCenter::defaultCenter().post(NotificationName::setupDeveloperModeDidChange);
+        QTRY_VERIFY(sheet->findChild<DisclosureGroup*>("discoveryTechnicalDetails"));
+        box = child<QWidget>(sheet, "discoveryFailureBox");
 
         clickSettled(child<KitButton>(box, "addManuallyButton"));
         QTRY_COMPARE(sheet->discoverySection()->stateName(), QStringLiteral("empty"));
