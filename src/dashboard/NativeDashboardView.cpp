@@ -22,6 +22,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
