@@ -3,6 +3,7 @@
 #include "SetupCommandRunner.h"
 #include "SetupDetectionModels.h"
 
+#include <chrono>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -42,6 +43,8 @@ public:
         double timeoutSeconds = 8.0;
         bool createBackupDirectoryDuringWriteCheck = false;
         ToolSearchLocations toolSearch;
+        // How long a save waits for another writer to release the configuration lock.
+        std::chrono::milliseconds configurationLockWait{30000};
     };
 
     // The connection settings in effect for one check.

@@ -112,7 +112,10 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(
     if (!SharedPaths::ensureFolder(m_options.supportBasePath, 0700))
         return fail(error, errorDomain(), 2, QStringLiteral("The shared tools folder could not be created."));
     const QString path = configurationPath();
-    const ConfigFileLock lock(path + QStringLiteral(".lock"));
+    const ConfigFileLock lock(path + QStringLiteral(".lock"), m_options.configurationLockWait);
+    if (lock.timedOut())
+        return fail(error, errorDomain(), 2,
+                    QStringLiteral("Shared Configuration stayed locked by another writer; nothing was saved."));
 
     QJsonObject object;
     if (QFileInfo::exists(path)) {

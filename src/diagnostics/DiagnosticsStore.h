@@ -41,6 +41,8 @@ public:
     struct Timing {
         int pauseMilliseconds = 180;
         double engineTimeoutSeconds = 8.0;
+        // The repair runs on the main thread: it waits only briefly for another writer.
+        int lockWaitMilliseconds = 1000;
     };
 
     explicit DiagnosticsStore(QObject* parent = nullptr);

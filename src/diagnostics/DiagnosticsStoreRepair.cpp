@@ -61,9 +61,12 @@ bool DiagnosticsStore::applyBackupDestination(const QString& path) {
     if (!saved)
         error = QStringLiteral("The shared tools folder could not be created.");
     if (saved) {
-        const ConfigFileLock lock(m_configPath + QStringLiteral(".lock"));
+        const ConfigFileLock lock(m_configPath + QStringLiteral(".lock"),
+                                  std::chrono::milliseconds(m_timing.lockWaitMilliseconds));
         QJsonObject object;
-        saved = readSharedConfigurationObject(&object, &error) &&
+        if (lock.timedOut())
+            error = QStringLiteral("Shared Configuration is locked by another writer; nothing was changed.");
+        saved = !lock.timedOut() && readSharedConfigurationObject(&object, &error) &&
                 writeSharedConfigurationObject(repairedConfiguration(object, folder), &error);
     }
     if (!saved) {

@@ -252,6 +252,20 @@ private slots:
         QCOMPARE(readJson(configPath()).value("postgres_user"), QJsonValue("locked"));
     }
 
+    void saveGivesUpWhenTheLockStaysHeld() {
+        QVERIFY(writeJson(configPath(), {{"postgres_user", "before"}}));
+        const ConfigFileLock lock(configPath() + ".lock");
+        QVERIFY(lock.isLocked());
+        SetupDetectionService::Options options = service().options();
+        options.configurationLockWait = std::chrono::milliseconds(200);
+        SetupEngineRuntimeConfiguration configuration;
+        configuration.postgresUser = "after";
+        SetupDetectionError error;
+        QVERIFY(!SetupDetectionService(options).saveEngineRuntimeConfiguration(configuration, &error));
+        QVERIFY(error.localizedDescription.contains("locked"));
+        QCOMPARE(readJson(configPath()).value("postgres_user"), QJsonValue("before"));
+    }
+
     void saveFromAHealthyScan() {
         QVERIFY(writeJson(configPath(), healthyConfig()));
         const SetupDetectionService detection = service();

@@ -248,6 +248,21 @@ private slots:
         holder.join();
     }
 
+    // The window never waits long: a lock held past the bound leaves the file as it was.
+    void repairGivesUpWhenTheLockStaysHeld() {
+        QVERIFY(writeJson(configPath(), {{"postgres_password", "secret"}}));
+        const QByteArray before = readFile(configPath());
+        const ConfigFileLock lock(configPath() + ".lock");
+        QVERIFY(lock.isLocked());
+        DiagnosticsStore store;
+        DiagnosticsStore::Timing timing;
+        timing.lockWaitMilliseconds = 100;
+        store.setTiming(timing);
+        QVERIFY(!store.applyBackupDestination(folder("chosen")));
+        QCOMPARE(readFile(configPath()), before);
+        QVERIFY(store.technicalDetails().contains("locked by another writer"));
+    }
+
     void needsAttentionRule_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("needsAttention");
