@@ -10,6 +10,8 @@
 
 #include <QCoroTask>
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,11 +28,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -51,23 +50,11 @@ bool writeFixture(const QString& root, int count, int files, bool automation = t
         QDir().mkpath(folder);
         const QString prefix = folder + QLatin1Char('/') + libraryName(library) + QLatin1Char('_');
         for (int file = 0; file < files; ++file) {
-            const QByteArray path =
-                QFile::encodeName(prefix + QString::number(file) + QStringLiteral(".backup"));
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0)
-                return false;
-            const timespec times[2] = {{0, UTIME_OMIT}, {start + file * 3600, 0}};
-            const bool ok = ::ftruncate(fd, 1000 + file) == 0 && ::futimens(fd, times) == 0;
-            ::close(fd);
-            if (!ok)
+            if (!BenchFiles::makeBackupFile(prefix + QString::number(file) + QStringLiteral(".backup"),
+                                            1000 + file, start + file * 3600))
                 return false;
         }
-        libraries.append(QJsonObject{{QStringLiteral("dbname"), libraryName(library)},
-                                     {QStringLiteral("backup_dir"), folder},
-                                     {QStringLiteral("interval_seconds"), 86400},
-                                     {QStringLiteral("backup_time"), QStringLiteral("02:00")},
-                                     {QStringLiteral("enabled"), automation},
-                                     {QStringLiteral("last_backup_status"), QStringLiteral("success")}});
+        libraries.append(BenchFiles::libraryEntry(libraryName(library), folder, automation));
     }
     QJsonObject configuration = NativeDashboardStore::defaultConfiguration();
     configuration.insert(QStringLiteral("libraries"), libraries);

@@ -4,6 +4,8 @@
 #include "NativeDashboardConfiguration.h"
 #include "NativeProjectLibrary.h"
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,10 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,23 +44,11 @@ bool makeFixture(const QString& root) {
         const QString prefix =
             folder + QLatin1Char('/') + libraryName(library).replace(' ', '_') + QLatin1Char('_');
         for (int file = 0; file < filesPerLibrary; ++file) {
-            const QByteArray path =
-                QFile::encodeName(prefix + QString::number(file) + QStringLiteral(".backup"));
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0)
-                return false;
-            const timespec times[2] = {{0, UTIME_OMIT}, {start + random.bounded(30 * 86400), 0}};
-            const bool ok = ::ftruncate(fd, 1000 + file) == 0 && ::futimens(fd, times) == 0;
-            ::close(fd);
-            if (!ok)
+            if (!BenchFiles::makeBackupFile(prefix + QString::number(file) + QStringLiteral(".backup"),
+                                            1000 + file, start + random.bounded(30 * 86400)))
                 return false;
         }
-        libraries.append(QJsonObject{{QStringLiteral("dbname"), libraryName(library)},
-                                     {QStringLiteral("backup_dir"), folder},
-                                     {QStringLiteral("interval_seconds"), 86400},
-                                     {QStringLiteral("backup_time"), QStringLiteral("02:00")},
-                                     {QStringLiteral("enabled"), true},
-                                     {QStringLiteral("last_backup_status"), QStringLiteral("success")}});
+        libraries.append(BenchFiles::libraryEntry(libraryName(library), folder, true));
     }
     configuration.insert(QStringLiteral("libraries"), libraries);
     return true;

@@ -1,7 +1,5 @@
 #include "DiagnosticsStatusBadge.h"
 
-#include "Fonts.h"
-
 SchemeColor DiagnosticsToneColors::label(DiagnosticsTone tone) {
     return {tone.labelColor(true), tone.labelColor(false)};
 }
@@ -24,13 +22,6 @@ void DiagnosticsStatusBadge::setStatus(const QString& title, DiagnosticsTone ton
 }
 
 KitBadge::Look DiagnosticsStatusBadge::lookFor(DiagnosticsTone tone) {
-    Look look;
-    look.font = Fonts::system(11, QFont::Bold);
-    look.textColor = DiagnosticsToneColors::label(tone);
-    look.fillColor = DiagnosticsToneColors::background(tone);
-    look.borderColor = DiagnosticsToneColors::border(tone);
-    look.horizontalPadding = 10;
-    look.verticalPadding = 6;
-    look.cornerRadius = 8;
-    return look;
+    return statusLook(DiagnosticsToneColors::label(tone), DiagnosticsToneColors::background(tone),
+                      DiagnosticsToneColors::border(tone));
 }

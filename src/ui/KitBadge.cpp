@@ -1,5 +1,7 @@
 #include "KitBadge.h"
 
+#include "Fonts.h"
+
 #include "RoundedPanel.h"
 
 #include <QPainter>
@@ -38,4 +40,17 @@ void KitBadge::paintEvent(QPaintEvent*) {
     painter.setFont(m_look.font);
     painter.setPen(currentTextColor());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+}
+
+KitBadge::Look KitBadge::statusLook(const SchemeColor& text, const SchemeColor& fill,
+                                    const SchemeColor& border) {
+    Look look;
+    look.font = Fonts::system(11, QFont::Bold);
+    look.textColor = text;
+    look.fillColor = fill;
+    look.borderColor = border;
+    look.horizontalPadding = 10;
+    look.verticalPadding = 6;
+    look.cornerRadius = 8;
+    return look;
 }

@@ -24,6 +24,10 @@ public:
 
     KitBadge(const QString& text, const Look& look, QWidget* parent = nullptr);
 
+    // The status badge look the dashboard and diagnostics share: 11-point bold text, 10 by 6
+    // padding, corner radius 8, in the given tone colours.
+    static Look statusLook(const SchemeColor& text, const SchemeColor& fill, const SchemeColor& border);
+
     void setText(const QString& text);
     QString text() const { return m_text; }
     void setLook(const Look& look);

@@ -32,13 +32,6 @@ void NativeDashboardStatusBadge::setTone(KitTone tone) {
 }
 
 KitBadge::Look NativeDashboardStatusBadge::badgeLook(KitTone tone) {
-    Look look;
-    look.font = Fonts::system(11, QFont::Bold);
-    look.textColor = KitTones::labelColor(tone);
-    look.fillColor = KitTones::backgroundColor(tone);
-    look.borderColor = KitTones::borderColor(tone);
-    look.horizontalPadding = 10;
-    look.verticalPadding = 6;
-    look.cornerRadius = 8;
-    return look;
+    return statusLook(KitTones::labelColor(tone), KitTones::backgroundColor(tone),
+                      KitTones::borderColor(tone));
 }
