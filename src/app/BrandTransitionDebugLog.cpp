@@ -1,13 +1,12 @@
 #include "BrandTransitionDebugLog.h"
 
+#include "LogFile.h"
 #include "SetupDeveloperMode.h"
 
 #include <QFile>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 std::optional<quint64> BrandTransitionDebugLog::startNanoseconds;
@@ -59,25 +58,14 @@ void BrandTransitionDebugLog::resetAndLog(const QString& message) {
 }
 
 void BrandTransitionDebugLog::append(const QByteArray& bytes, bool truncate) {
-    // The path lies in a folder everyone may write to: refuse links and anything but a plain
-    // file, and make a new file readable by its owner only.
-    const QByteArray path = QFile::encodeName(currentPath());
-    const int flags =
-        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (truncate ? O_TRUNC : O_APPEND);
-    const int fd = ::open(path.constData(), flags, 0600);
-    if (fd < 0)
+    // The path lies in a folder everyone may write to: links and anything but a plain file are
+    // refused, and a new file is readable by its owner only.
+    if (!truncate) {
+        LogFile::append(currentPath(), bytes);
         return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += n;
-        }
     }
-    ::close(fd);
+    const QByteArray path = QFile::encodeName(currentPath());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_TRUNC, 0600);
+    if (fd >= 0)
+        ::close(fd);
 }

@@ -15,7 +15,8 @@ public:
     static void resetAndLog(const QString& message);
 
 private:
-    // Appends to the file, creating it owner-only; never follows a link planted at the path.
+    // Appends to the file, creating it owner-only and rotating it at the log size limit; never
+    // follows a link planted at the path.
     static void append(const QByteArray& bytes, bool truncate);
     static std::optional<quint64> startNanoseconds;
 };

@@ -146,9 +146,8 @@ bool DiagnosticsStore::writeSharedConfigurationObject(const QJsonObject& object,
         bytes.chop(1);
     bytes.append('\n');
     // The file holds the database password: an existing file readable by others is made
-    // owner-only first (the replacement keeps the old file's mode).
-    if (QFileInfo::exists(m_configPath))
-        QFile::setPermissions(m_configPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // owner-only first (never through a link in its place).
+    PrivateFile::restrictToOwner(m_configPath);
     QString writeError;
     if (PrivateFile::writeAtomically(m_configPath, bytes, &writeError))
         return true;

@@ -3,12 +3,6 @@
 #include "EventLog.h"
 #include "SharedPaths.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 bool isControl(char16_t c) {
@@ -56,18 +50,5 @@ void NativeAddLibraryDiscoveryLog::append(const QString& line) const {
     // Resolved at each entry: the shared tools folder follows the environment.
     const QString filePath = m_path.isEmpty() ? defaultPath() : m_path;
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
-    const QString logsFolder = QFileInfo(filePath).absolutePath();
-    if (!SharedPaths::ensureFolder(QFileInfo(logsFolder).absolutePath(), 0700) ||
-        !SharedPaths::ensureFolder(logsFolder))
-        return;
-    const int fd = ::open(QFile::encodeName(filePath).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return;
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return;
-    }
-    file.write(EventLog::entry(escaped(line), now).toUtf8());
+    EventLog::appendTo(filePath, escaped(line), now);
 }

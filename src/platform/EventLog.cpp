@@ -1,12 +1,9 @@
 #include "EventLog.h"
 
+#include "LogFile.h"
 #include "SharedPaths.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 QString EventLog::isoTimestamp(const QDateTime& time) {
     return time.toUTC().toString(Qt::ISODate);
@@ -21,25 +18,10 @@ void EventLog::append(const QString& fileName, const QString& message) {
 }
 
 void EventLog::appendTo(const QString& filePath, const QString& message, const QDateTime& now) {
-    const QFileInfo info(filePath);
-    const QString logsFolder = info.absolutePath();
+    const QString logsFolder = QFileInfo(filePath).absolutePath();
     // The logs folder's parent is the shared tools folder, which is owner-only when we make it.
     if (!SharedPaths::ensureFolder(QFileInfo(logsFolder).absolutePath(), 0700) ||
-        !SharedPaths::ensureFolder(logsFolder))
+        !SharedPaths::ensureLogsFolder(logsFolder))
         return;
-    // O_APPEND | O_CREAT: the first entry creates the file, later ones never replace it.
-    const int fd =
-        ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    const QByteArray bytes = entry(message, now).toUtf8();
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    ::close(fd);
+    LogFile::append(filePath, entry(message, now).toUtf8());
 }

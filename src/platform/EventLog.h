@@ -5,10 +5,12 @@
 
 // The plain-text event logs in the shared tools folder's logs folder: one entry per event,
 // "[<ISO 8601 UTC time>] <message>\n", appended by opening, writing and closing the file.
+// Files are owner-only, bounded and never written through a link (LogFile); the logs folder is
+// owner-only and refused when it is not a real folder (SharedPaths::ensureLogsFolder).
 class EventLog {
 public:
     // Appends to logs/<fileName> in the shared tools folder. Never fails: a folder that cannot be
-    // made or a file that exists but cannot be opened drops the entry.
+    // made, a link in the folder's or file's place, or a file that cannot be opened drops the entry.
     static void append(const QString& fileName, const QString& message);
     static void appendTo(const QString& filePath, const QString& message,
                          const QDateTime& now = QDateTime::currentDateTimeUtc());

@@ -1,15 +1,23 @@
 #include "PrivateFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 void setError(QString* error, const QString& text) {
     if (error)
         *error = text;
+}
+
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 bool readWhole(const QString& path, QByteArray* bytes, QString* error) {
@@ -26,64 +34,86 @@ bool readWhole(const QString& path, QByteArray* bytes, QString* error) {
     return true;
 }
 
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
 } // namespace
 
 bool PrivateFile::writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
+    // The temporary file is named "<target>.XXXXXX" beside the target; mkstemp makes it 0600
+    // with O_EXCL, so the password is never readable by others and nothing planted is reused.
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, systemError(errno));
         return false;
     }
-    // Set before any byte is written, so the password is never readable by others.
-    file.setPermissions(ownerOnly);
-    if (file.write(bytes) != bytes.size()) {
-        setError(error, file.errorString());
-        file.cancelWriting();
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeCode = errno;
+    if (::close(fd) != 0 || !written) {
+        const int code = written ? errno : writeCode;
+        ::unlink(temporary.constData());
+        setError(error, systemError(code));
         return false;
     }
-    if (!file.commit()) {
-        setError(error, file.errorString());
+    // rename() replaces whatever has the target's name, a link included, and never writes
+    // through it to the link's target.
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        setError(error, systemError(code));
         return false;
     }
     return true;
 }
 
 bool PrivateFile::restrictToOwner(const QString& path) {
-    return QFile::setPermissions(path, ownerOnly);
+    // Through a descriptor opened without following a link: a link's target is not ours to change.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool restricted = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return restricted;
 }
 
 bool PrivateFile::copyReplacing(const QString& source, const QString& destination, QString* error) {
     QByteArray bytes;
-    if (!readWhole(source, &bytes, error))
-        return false;
-    QSaveFile file(destination);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    file.setPermissions(ownerOnly);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return readWhole(source, &bytes, error) && writeAtomically(destination, bytes, error);
 }
 
 bool PrivateFile::copyNew(const QString& source, const QString& destination, QString* error) {
     QByteArray bytes;
     if (!readWhole(source, &bytes, error))
         return false;
-    QFile file(destination);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        setError(error, file.errorString());
+    // O_EXCL: an existing file, or a link planted in its place, is never opened.
+    const QByteArray target = QFile::encodeName(destination);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        setError(error, systemError(errno));
         return false;
     }
-    file.setPermissions(ownerOnly);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        setError(error, file.errorString());
-        file.close();
-        QFile::remove(destination);
+    // Made owner-only whatever the process's umask left.
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes);
+    const int code = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(target.constData());
+        setError(error, systemError(written ? errno : code));
         return false;
     }
     return true;

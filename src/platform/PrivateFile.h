@@ -3,18 +3,19 @@
 #include <QByteArray>
 #include <QString>
 
-// Whole-file writes for files that may hold the database password.
+// Whole-file writes for files that may hold the database password. None of them writes through
+// a link: a link in the target's place is replaced (atomic writes) or refused (copyNew).
 class PrivateFile {
 public:
-    // Replaces `path` atomically with `bytes`. The result is owner-only (0600) whatever mode the
-    // file had before, as libpq insists for its password file. On failure returns false and
-    // sets `error` when given.
+    // Replaces `path` atomically with `bytes` through "<path>.XXXXXX" renamed over it. The result
+    // is owner-only (0600) whatever mode the file had before, as libpq insists for its password
+    // file. On failure returns false and sets `error` when given.
     static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
     // Copies `source` to `destination` through a temporary file renamed over the target, so a
     // failed copy never leaves the destination missing or half-written. The copy is 0600.
     static bool copyReplacing(const QString& source, const QString& destination, QString* error = nullptr);
     // Copies to `destination` only when nothing is there yet (never replaces); 0600.
     static bool copyNew(const QString& source, const QString& destination, QString* error = nullptr);
-    // Makes an existing file owner-only (0600); false when that failed.
+    // Makes an existing regular file owner-only (0600); false when that failed or `path` is a link.
     static bool restrictToOwner(const QString& path);
 };

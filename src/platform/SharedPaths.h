@@ -23,4 +23,8 @@ public:
     static bool ensureSharedToolsFolder();
     // Creates a folder with its parents; the last component gets `mode` when it is new.
     static bool ensureFolder(const QString& path, int mode = 0755);
+    // Makes sure `path` is a real folder for logs: created owner-only (0700) with its parents
+    // when missing, tightened to 0700 when ours and open to others. A link or other file in its
+    // place is refused and never followed; the refusal is reported once to the system log.
+    static bool ensureLogsFolder(const QString& path);
 };

@@ -1,0 +1,95 @@
+#include "LogFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<qint64> testSizeLimit{0};
+
+std::mutex& appendMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The log file in `folder`, opened for appending; -1 for a link, a non-regular file or an error.
+int openLog(int folder, const QByteArray& name) {
+    const int fd = ::openat(folder, name.constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // A log made readable by others before logs were owner-only is tightened.
+    if ((info.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
+    return fd;
+}
+
+qint64 fileSize(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? qint64(info.st_size) : 0;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 LogFile::sizeLimit() {
+    const qint64 testLimit = testSizeLimit.load();
+    return testLimit > 0 ? testLimit : defaultSizeLimit;
+}
+
+void LogFile::setSizeLimitForTesting(qint64 bytes) {
+    testSizeLimit.store(bytes);
+}
+
+bool LogFile::append(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QByteArray folderPath = QFile::encodeName(info.absolutePath());
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QByteArray rotatedName = QFile::encodeName(QFileInfo(rotatedPath(path)).fileName());
+
+    // Size check, rotation and write form one step, so that two threads never both rotate.
+    const std::lock_guard lock(appendMutex());
+    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    int fd = openLog(folder, name);
+    if (fd >= 0) {
+        const qint64 size = fileSize(fd);
+        if (size > 0 && size + bytes.size() > sizeLimit()) {
+            ::close(fd);
+            // A rotation that fails drops the entry rather than let the file grow on.
+            fd = ::renameat(folder, name.constData(), folder, rotatedName.constData()) == 0
+                     ? openLog(folder, name)
+                     : -1;
+        }
+    }
+    const bool written = fd >= 0 && writeAll(fd, bytes);
+    if (fd >= 0)
+        ::close(fd);
+    ::close(folder);
+    return written;
+}
