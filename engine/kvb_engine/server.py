@@ -14,6 +14,7 @@ from .support import (BIND_RETRY_SECONDS, DEFAULT_HOST, DEFAULT_PORT, LISTEN_BAC
                       READ_TIMEOUT_SECONDS, REFUSED_DRAIN_SECONDS, ActionError, EventLog, ensure_private_folder,
                       printable, shared_tools_folder)
 from .backup import Engine
+from .support import RefusalLog
 from .page import redirect_location, render_dashboard
 
 
@@ -138,13 +139,14 @@ class EngineServer(http.server.ThreadingHTTPServer):
         self.read_timeout = read_timeout
         self.refused = set()
         self.refused_lock = threading.Lock()
+        self.refusals = RefusalLog(engine.log)
         super().__init__(address, EngineRequestHandler)
 
     def verify_request(self, request, client_address):
         # Decided at accept time, before a byte of the request is read; answered on the
         # connection's own thread so that a slow client holds up no one else.
         if not self.peer_is_owner(request, client_address):
-            self.engine.log.write("Refused a connection from another user.")
+            self.refusals.refused()
             with self.refused_lock:
                 self.refused.add(request)
         return True
