@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include "BenchEngine.h"
 #include "BenchFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -23,8 +24,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -101,18 +100,11 @@ public:
 // The native dashboard log's growth per passive refresh of `passiveLibraryCount` libraries, with
 // the real engine stand-in running (the passive refresh does nothing otherwise).
 double logGrowthPerPassiveRefresh() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    PythonService engine(QStringLiteral(KVB_BUILD_RESOURCES_DIR), port);
-    try {
-        QCoro::waitFor(engine.ensureEngineRunning(15));
-    } catch (const PythonService::StartupError&) {
+    const BenchFiles::BenchEngine engine(QStringLiteral(KVB_BUILD_RESOURCES_DIR));
+    if (!engine.running())
         return -1;
-    }
     NativeDashboardStore passiveStore;
-    NativeDashboardController controller(&engine, &passiveStore);
+    NativeDashboardController controller(engine.service(), &passiveStore);
     passiveStore.load(NativeDashboardController::dashboardContext);
     controller.recordCurrentBackupEventSignature();
     const QString log = NativeDashboardStore::nativeDashboardLogURL();
@@ -121,14 +113,6 @@ double logGrowthPerPassiveRefresh() {
     for (int round = 0; round < refreshes; ++round)
         controller.refreshDashboardForBackupEvents(NativeDashboardController::scheduledRefreshSource);
     const qint64 after = QFileInfo(log).size();
-    engine.stop();
-    // The engine logs its end into the shared folder; let it go before the folder does.
-    const QDeadlineTimer deadline(10000);
-    QTcpSocket socket;
-    do {
-        socket.abort();
-        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    } while (socket.waitForConnected(200) && !deadline.hasExpired());
     return double(after - before) / refreshes;
 }
 

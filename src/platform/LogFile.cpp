@@ -1,10 +1,11 @@
 #include "LogFile.h"
 
+#include "PrivateFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
-#include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -41,19 +42,6 @@ qint64 fileSize(int fd) {
     return ::fstat(fd, &info) == 0 ? qint64(info.st_size) : 0;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
 } // namespace
 
 qint64 LogFile::sizeLimit() {
@@ -87,7 +75,7 @@ bool LogFile::append(const QString& path, const QByteArray& bytes) {
                      : -1;
         }
     }
-    const bool written = fd >= 0 && writeAll(fd, bytes);
+    const bool written = fd >= 0 && PrivateFile::writeAll(fd, bytes);
     if (fd >= 0)
         ::close(fd);
     ::close(folder);

@@ -34,22 +34,6 @@ bool readWhole(const QString& path, QByteArray* bytes, QString* error) {
     return true;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        written += n;
-    }
-    return true;
-}
-
 } // namespace
 
 bool PrivateFile::writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
@@ -115,6 +99,22 @@ bool PrivateFile::copyNew(const QString& source, const QString& destination, QSt
         ::unlink(target.constData());
         setError(error, systemError(written ? errno : code));
         return false;
+    }
+    return true;
+}
+
+bool PrivateFile::writeAll(int fd, const QByteArray& bytes) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        written += n;
     }
     return true;
 }

@@ -18,4 +18,7 @@ public:
     static bool copyNew(const QString& source, const QString& destination, QString* error = nullptr);
     // Makes an existing regular file owner-only (0600); false when that failed or `path` is a link.
     static bool restrictToOwner(const QString& path);
+    // Writes all of `bytes` to the open descriptor, going on after signals and short writes;
+    // false (errno set) on an error.
+    static bool writeAll(int fd, const QByteArray& bytes);
 };
