@@ -65,7 +65,8 @@ void BrandTransitionDebugLog::append(const QByteArray& bytes, bool truncate) {
         return;
     }
     const QByteArray path = QFile::encodeName(currentPath());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_TRUNC, 0600);
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_TRUNC, 0600);
     if (fd >= 0)
         ::close(fd);
 }

@@ -66,8 +66,8 @@ bool PrivateFile::writeAtomically(const QString& path, const QByteArray& bytes, 
 
 bool PrivateFile::restrictToOwner(const QString& path) {
     // Through a descriptor opened without following a link: a link's target is not ours to change.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info {};

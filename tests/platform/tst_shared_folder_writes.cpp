@@ -66,9 +66,15 @@ const std::vector<LogWriter>& logWriters() {
 
 void setDeveloperMode(bool on) {
     SetupDeveloperMode::Sources sources;
-    sources.environment = [on]() -> std::optional<QString> { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    sources.arguments = [] { return QStringList(); };
-    sources.userDefault = [] { return QVariant(); };
+    sources.environment = [on]() -> std::optional<QString> {
+        return on ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    sources.arguments = [] {
+        return QStringList();
+    };
+    sources.userDefault = [] {
+        return QVariant();
+    };
     SetupDeveloperMode::setSources(sources);
 }
 
@@ -170,7 +176,8 @@ private slots:
         if (threads == 1) {
             // The newest entries in order, with none missing at the seam of the two files.
             for (int index = 0; index < entries.size(); ++index)
-                QCOMPARE(entries[index], entryMessage(0, perThread - int(entries.size()) + index).section(' ', 0, 0));
+                QCOMPARE(entries[index],
+                         entryMessage(0, perThread - int(entries.size()) + index).section(' ', 0, 0));
         } else {
             QCOMPARE(entries.size(), threads * perThread);
             QStringList expected;
@@ -185,7 +192,8 @@ private slots:
     }
 
     void logsAndTheirFolderAreOwnerOnly() {
-        const std::vector<std::pair<const char*, int>> cases{{"made by the log", 0}, {"left open before", 0755}};
+        const std::vector<std::pair<const char*, int>> cases{{"made by the log", 0},
+                                                             {"left open before", 0755}};
         for (const auto& [name, existingMode] : cases) {
             TestEnvironment env;
             QVERIFY(QDir().mkpath(env.sharedDir() + "/tmp"));
@@ -217,31 +225,30 @@ private slots:
                 continue; // lies outside the shared tools folder; its own tests plant links at it
             const QString name = QFileInfo(writer.path()).fileName();
             const Writer write = writer.write;
-            const std::function<void()> entry = [write] { write(QStringLiteral("entry")); };
-            QTest::addRow("%s in the file's place", writer.name) << "logs/" + name << "target" << entry << false;
+            const std::function<void()> entry = [write] {
+                write(QStringLiteral("entry"));
+            };
+            QTest::addRow("%s in the file's place", writer.name)
+                << "logs/" + name << "target" << entry << false;
             QTest::addRow("%s with the logs folder a link", writer.name) << "logs" << name << entry << false;
         }
         const QString configName = SharedPaths::configFileName();
         QTest::addRow("configuration: startup migration")
-            << configName << "target"
-            << std::function<void()>([] {
+            << configName << "target" << std::function<void()>([] {
                    std::optional<QString> notice;
                    NativeDashboardStore::validateConfigurationForStartup(notice);
                })
             << false;
-        QTest::addRow("configuration: written whole")
-            << configName << "target"
-            << std::function<void()>([] {
-                   // The link itself is replaced by the new file, and no temporary copy is left.
-                   const QString path = NativeDashboardStore::configurationURL();
-                   QVERIFY(NativeDashboardStore::writeConfigurationObject(configurationWithPassword()));
-                   QVERIFY(!QFileInfo(path).isSymLink());
-                   QCOMPARE(fileMode(path), 0600);
-                   QVERIFY(TestFiles::readFile(path).contains("secret-pw"));
-                   QCOMPARE(QDir(SharedPaths::sharedToolsFolder()).entryList({SharedPaths::configFileName() + ".*"}),
-                            QStringList());
-               })
-            << false;
+        QTest::addRow("configuration: written whole") << configName << "target" << std::function<void()>([] {
+            // The link itself is replaced by the new file, and no temporary copy is left.
+            const QString path = NativeDashboardStore::configurationURL();
+            QVERIFY(NativeDashboardStore::writeConfigurationObject(configurationWithPassword()));
+            QVERIFY(!QFileInfo(path).isSymLink());
+            QCOMPARE(fileMode(path), 0600);
+            QVERIFY(TestFiles::readFile(path).contains("secret-pw"));
+            QCOMPARE(QDir(SharedPaths::sharedToolsFolder()).entryList({SharedPaths::configFileName() + ".*"}),
+                     QStringList());
+        }) << false;
         QTest::addRow("configuration: detected settings saved")
             << configName << "target" << std::function<void()>([] {
                    SetupEngineRuntimeConfiguration settings;
@@ -255,11 +262,11 @@ private slots:
                    store.applyBackupDestination(SharedPaths::defaultBackupLocation());
                })
             << false;
-        QTest::addRow("last valid copy") << "config.backup.json" << "target"
-                                         << std::function<void()>([] {
-                                                NativeDashboardStore::backupCurrentConfigurationIfValid();
-                                            })
-                                         << true;
+        QTest::addRow("last valid copy")
+            << "config.backup.json"
+            << "target"
+            << std::function<void()>([] { NativeDashboardStore::backupCurrentConfigurationIfValid(); })
+            << true;
         const QDateTime now(QDate(2026, 3, 4), QTime(5, 6, 7));
         QTest::addRow("quarantined copy")
             << QFileInfo(NativeDashboardStore::quarantineURL(now)).fileName() << "target"
@@ -268,9 +275,9 @@ private slots:
                    NativeDashboardStore::quarantineCurrentConfiguration(QStringLiteral("test"), now);
                })
             << false;
-        QTest::addRow("configuration lock") << configName + ".lock" << "target"
-                                            << std::function<void()>([] { QVERIFY(!ConfigFileLock().isLocked()); })
-                                            << true;
+        QTest::addRow("configuration lock")
+            << configName + ".lock"
+            << "target" << std::function<void()>([] { QVERIFY(!ConfigFileLock().isLocked()); }) << true;
     }
 
     void noWriterFollowsALink() {
@@ -283,7 +290,8 @@ private slots:
         QVERIFY(QDir().mkpath(env.sharedDir() + "/logs"));
         QVERIFY(QDir().mkpath(env.backupDir()));
         if (withConfiguration)
-            QVERIFY(TestFiles::writeJson(NativeDashboardStore::configurationURL(), configurationWithPassword()));
+            QVERIFY(
+                TestFiles::writeJson(NativeDashboardStore::configurationURL(), configurationWithPassword()));
         // A valid configuration that still needs migrating, in case the link is the configuration.
         const QString outside = env.root() + "/outside/" + outsideName;
         QVERIFY(TestFiles::writeFile(outside, R"({"config_version": 1, "libraries": []})"));
