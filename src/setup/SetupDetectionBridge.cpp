@@ -80,7 +80,8 @@ SetupRuntimeSettingsSaveResult saveRuntimeSettingsAfterSuccessfulScan() {
     if (!answer)
         return {false, defaultSaveRecovery};
     return {boolValue(answer->value(QStringLiteral("didSave"))),
-            textValue(*answer, QStringLiteral("recoveryDetail")).value_or(defaultSaveRecovery)};
+            textValue(*answer, QStringLiteral("recoveryDetail")).value_or(defaultSaveRecovery),
+            textValue(*answer, QStringLiteral("protectedLibraryCount"))};
 }
 
 bool boolValue(const QVariant& value) {
