@@ -179,6 +179,29 @@ private slots:
         QVERIFY(!state->isSetupComplete()); // only the hand-over completes setup
     }
 
+    // The first card shows what the configuration protects after the save (libraries configured
+    // before included), not what the listing showed; an answer without a count keeps the listing's.
+    void readyCountIsWhatTheSaveProtects_data() {
+        QTest::addColumn<QVariant>("saved");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("more than listed") << QVariant("3") << "3";
+        QTest::newRow("none") << QVariant("0") << "0";
+        QTest::newRow("no count") << QVariant() << "2";
+        QTest::newRow("count not text") << QVariant(3) << "2";
+    }
+    void readyCountIsWhatTheSaveProtects() {
+        QFETCH(QVariant, saved);
+        Bridge::setAnswer("Project Libraries", {{"status", "ok"}, {"summaryValue", "2"}});
+        QVariantMap answer{{"didSave", true}, {"recoveryDetail", ""}};
+        if (saved.isValid())
+            answer.insert("protectedLibraryCount", saved);
+        Bridge::setSaveAnswer(answer);
+        auto state = makeState();
+        state->startQuickSetup();
+        QVERIFY(QTest::qWaitFor([&] { return state->isShowingReady(); }, 10000));
+        QTEST(state->readyProjectLibraryCount(), "shown");
+    }
+
     void readyComesOnlyAfterThePause() {
         auto state = makeState(std::chrono::milliseconds(1), std::chrono::milliseconds(600));
         state->startQuickSetup();
