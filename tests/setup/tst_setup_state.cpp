@@ -351,6 +351,37 @@ private slots:
         QVERIFY(!state->isShowingReady());
     }
 
+    // Leaving the scan while its save runs: the save finishes (it cannot be stopped midway), but
+    // the cancelled scan never shows the ready screen and never completes setup.
+    void cancelDuringTheSave_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Cancel Setup") << 0;
+        QTest::newRow("developer back to the scan screen") << 1;
+        QTest::newRow("developer back to the welcome screen") << 2;
+    }
+    void cancelDuringTheSave() {
+        QFETCH(int, how);
+        Bridge::hold("save");
+        auto state = makeState(std::chrono::milliseconds(1), std::chrono::milliseconds(1));
+        state->startQuickSetup();
+        QVERIFY(QTest::qWaitFor([] { return Bridge::calls().contains("save"); }, 10000));
+        if (how == 0)
+            state->reset();
+        else if (how == 1)
+            state->showDeveloperScan();
+        else
+            state->showDeveloperWelcome();
+        QSignalSpy ready(state.get(), &SetupState::isShowingReadyChanged);
+        QSignalSpy count(state.get(), &SetupState::readyProjectLibraryCountChanged);
+        Bridge::release();
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(count.count(), 0);
+        QVERIFY(!state->isShowingReady());
+        QVERIFY(!state->isSetupComplete());
+    }
+
     void newerScanSupersedesTheOlder() {
         Bridge::hold("Project Server");
         auto state = makeState();
