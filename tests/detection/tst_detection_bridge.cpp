@@ -278,11 +278,7 @@ private slots:
         const QJsonObject saved = readJson(configPath());
         QCOMPARE(saved.value("config_version"), QJsonValue(1));
         QJsonArray libraries = config.value("libraries").toArray();
-        libraries.append(QJsonObject{{"dbname", "beta_library"},
-                                     {"backup_dir", m_env->backupDir()},
-                                     {"interval_seconds", 86400},
-                                     {"backup_time", "02:00"},
-                                     {"enabled", true}});
+        libraries.append(quickSetupEntry("beta_library", m_env->backupDir()));
         QCOMPARE(saved.value("libraries"), QJsonValue(libraries));
         QCOMPARE(saved.value("psql_path"), QJsonValue("/usr/lib/postgresql/15/bin/psql"));
         QCOMPARE(fileMode(configPath()), 0600);

@@ -16,15 +16,6 @@ namespace {
 
 using Severity = SetupDetectionIssue::Severity;
 
-// The entry the engine writes for a library added from its form with the quick setup's values.
-QJsonObject newEntry(const QString& name, const QString& folder) {
-    return {{"dbname", name},
-            {"backup_dir", folder},
-            {"interval_seconds", 86400},
-            {"backup_time", "02:00"},
-            {"enabled", true}};
-}
-
 QString describe(const QList<SetupDetectionIssue>& issues) {
     QStringList lines;
     for (const SetupDetectionIssue& issue : issues)
@@ -286,7 +277,7 @@ private slots:
         QCOMPARE(saved.value("pg_dumpall_path"), QJsonValue(m_cluster->binDir() + "/pg_dumpall"));
         // The configured library stays as it was; the one found besides it is protected too.
         QJsonArray expected = healthyConfig().value("libraries").toArray();
-        expected.append(newEntry("beta_library", m_env->backupDir()));
+        expected.append(quickSetupEntry("beta_library", m_env->backupDir()));
         QCOMPARE(saved.value("libraries"), QJsonValue(expected));
         QVERIFY(!logText(detection).contains(m_cluster->password()));
     }
@@ -316,7 +307,7 @@ private slots:
         QCOMPARE(count, 3);
         QVERIFY(QFileInfo(alphaFolder).isDir());
         const QJsonArray libraries = readJson(configPath()).value("libraries").toArray();
-        QCOMPARE(libraries, (QJsonArray{alpha, 7, gamma, newEntry("beta_library", alphaFolder)}));
+        QCOMPARE(libraries, (QJsonArray{alpha, 7, gamma, quickSetupEntry("beta_library", alphaFolder)}));
 
         // A second save finds nothing new and changes no entry.
         QVERIFY(detection.saveEngineRuntimeConfiguration(detection.runFullDetection(), &error, &count));
@@ -334,8 +325,8 @@ private slots:
         QVERIFY(service().saveEngineRuntimeConfiguration(configuration, nullptr, &count));
         QCOMPARE(count, 3);
         QCOMPARE(readJson(configPath()).value("libraries").toArray(),
-                 (QJsonArray{QJsonObject{{"dbname", " alpha "}}, newEntry("beta", m_env->backupDir()),
-                             newEntry("gamma", m_env->backupDir())}));
+                 (QJsonArray{QJsonObject{{"dbname", " alpha "}}, quickSetupEntry("beta", m_env->backupDir()),
+                             quickSetupEntry("gamma", m_env->backupDir())}));
     }
 
     // A backup location that cannot be made ready, or a list that cannot take the libraries:
