@@ -139,8 +139,10 @@ public:
     // on success `libraryCount` receives the number of libraries the file now configures.
     SetupEngineRuntimeConfiguration engineRuntimeConfiguration(const SetupDetectionReport& report) const;
     bool saveEngineRuntimeConfiguration(const SetupEngineRuntimeConfiguration& configuration,
-                                        SetupDetectionError* error = nullptr, int* libraryCount = nullptr) const;
-    bool saveEngineRuntimeConfiguration(const SetupDetectionReport& report, SetupDetectionError* error = nullptr,
+                                        SetupDetectionError* error = nullptr,
+                                        int* libraryCount = nullptr) const;
+    bool saveEngineRuntimeConfiguration(const SetupDetectionReport& report,
+                                        SetupDetectionError* error = nullptr,
                                         int* libraryCount = nullptr) const;
     static std::optional<QString> nonEmpty(const std::optional<QString>& value);
     static std::optional<int> validPort(int port);

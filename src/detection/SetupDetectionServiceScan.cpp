@@ -96,9 +96,8 @@ QString locationFailure(const SetupWritePermissionResult& folder) {
 // The libraries the engine and the dashboard read: the object entries of the list.
 int objectEntryCount(const QJsonValue& libraries) {
     const QJsonArray list = libraries.toArray();
-    return static_cast<int>(std::count_if(list.begin(), list.end(), [](const QJsonValue& entry) {
-        return entry.isObject();
-    }));
+    return static_cast<int>(
+        std::count_if(list.begin(), list.end(), [](const QJsonValue& entry) { return entry.isObject(); }));
 }
 
 } // namespace
@@ -157,9 +156,9 @@ SetupDetectionService::engineRuntimeConfiguration(const SetupDetectionReport& re
     return configuration;
 }
 
-bool SetupDetectionService::saveEngineRuntimeConfiguration(const SetupEngineRuntimeConfiguration& configuration,
-                                                           SetupDetectionError* error,
-                                                           int* libraryCount) const {
+bool SetupDetectionService::saveEngineRuntimeConfiguration(
+    const SetupEngineRuntimeConfiguration& configuration, SetupDetectionError* error,
+    int* libraryCount) const {
     const QJsonObject entries = configuration.dictionaryRepresentation();
     const std::optional<QString> backupLocation = nonEmpty(configuration.backupLocation);
     if (entries.isEmpty() && !backupLocation)
@@ -196,9 +195,10 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(const SetupEngineRunt
         object.insert(QStringLiteral("libraries"), QJsonArray());
     if (backupLocation && !configuration.libraryNames.isEmpty()) {
         if (!object.value(QStringLiteral("libraries")).isArray())
-            return fail(error, errorDomain(), 4,
-                        QStringLiteral("Shared Configuration could not be read: libraries must be a list. The "
-                                       "file was left unchanged."));
+            return fail(
+                error, errorDomain(), 4,
+                QStringLiteral("Shared Configuration could not be read: libraries must be a list. The "
+                               "file was left unchanged."));
         QJsonArray libraries = object.value(QStringLiteral("libraries")).toArray();
         addLibraries(libraries, configuration.libraryNames, *backupLocation);
         object.insert(QStringLiteral("libraries"), libraries);
@@ -228,7 +228,8 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(const SetupEngineRunt
 }
 
 bool SetupDetectionService::saveEngineRuntimeConfiguration(const SetupDetectionReport& report,
-                                                           SetupDetectionError* error, int* libraryCount) const {
+                                                           SetupDetectionError* error,
+                                                           int* libraryCount) const {
     return saveEngineRuntimeConfiguration(engineRuntimeConfiguration(report), error, libraryCount);
 }
 

@@ -286,10 +286,10 @@ private slots:
     // not on the server: both stay exactly where they are, the other found library is appended.
     void saveAddsOnlyTheLibrariesNotConfiguredYet() {
         const QString alphaFolder = m_env->root() + "/alpha backups";
-        const QJsonObject alpha{{"dbname", "alpha_library"},        {"backup_dir", alphaFolder},
-                                {"interval_seconds", 604800},       {"backup_time", "03:30"},
-                                {"enabled", false},                 {"last_backup_status", "success"},
-                                {"avg_duration_seconds", 12.5}};
+        const QJsonObject alpha{
+            {"dbname", "alpha_library"},   {"backup_dir", alphaFolder}, {"interval_seconds", 604800},
+            {"backup_time", "03:30"},      {"enabled", false},          {"last_backup_status", "success"},
+            {"avg_duration_seconds", 12.5}};
         const QJsonObject gamma{{"dbname", "gamma_library"}, {"backup_dir", "/srv/gamma"}, {"note", "kept"}};
         QJsonObject config = healthyConfig();
         config["libraries"] = QJsonArray{alpha, 7, gamma};
@@ -347,7 +347,8 @@ private slots:
                                               "relative/backups";
         QTest::newRow("libraries that are not a list")
             << QString("/new-backups") << QJsonValue("alpha_library")
-            << "Shared Configuration could not be read: libraries must be a list. The file was left unchanged.";
+            << "Shared Configuration could not be read: libraries must be a list. The file was left "
+               "unchanged.";
     }
     void refusedSaveChangesNothing() {
         QFETCH(QString, location);

@@ -80,7 +80,8 @@ class SetupEndToEndTest : public QObject {
     // Runs the quick setup to its end: the ready screen or a stop.
     static bool runQuickSetup(SetupState& state) {
         state.startQuickSetup();
-        const bool ended = QTest::qWaitFor([&] { return state.isShowingReady() || state.didScanFail(); }, 120000);
+        const bool ended =
+            QTest::qWaitFor([&] { return state.isShowingReady() || state.didScanFail(); }, 120000);
         QThreadPool::globalInstance()->waitForDone();
         return ended;
     }
@@ -148,8 +149,9 @@ private slots:
         QCOMPARE(saved.value("postgres_password"), QJsonValue(m_cluster->password()));
         QVERIFY(saved.value("psql_path").toString().endsWith("/psql"));
         QVERIFY(saved.value("pg_dump_path").toString().endsWith("/pg_dump"));
-        QCOMPARE(saved.value("libraries"), QJsonValue(QJsonArray{protectedEntry("alpha_library", env.backupDir()),
-                                                                 protectedEntry("beta_library", env.backupDir())}));
+        QCOMPARE(saved.value("libraries"),
+                 QJsonValue(QJsonArray{protectedEntry("alpha_library", env.backupDir()),
+                                       protectedEntry("beta_library", env.backupDir())}));
         QCOMPARE(fileMode(config), 0600);
         // The save's write probe is gone again.
         QCOMPARE(QDir(env.backupDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -167,7 +169,8 @@ private slots:
     // protected in the created folder, and the store, diagnostics and the engine all agree.
     void quickSetupProtectsWhatItFound() {
         TestEnvironment env;
-        QVERIFY(m_cluster->psql("alpha_library", "CREATE TABLE IF NOT EXISTS alpha_marker AS SELECT 1 AS id"));
+        QVERIFY(
+            m_cluster->psql("alpha_library", "CREATE TABLE IF NOT EXISTS alpha_marker AS SELECT 1 AS id"));
         const QString config = env.sharedDir() + "/kolvane_backup_gui_config.json";
         QVERIFY(TestFiles::writeJson(config, connection()));
         QVERIFY(!QFileInfo::exists(env.backupDir()));
@@ -209,7 +212,8 @@ private slots:
         QString page;
         QVERIFY(QTest::qWaitFor([&] { return !(page = enginePage(engine.url())).isEmpty(); }, 15000));
         for (const QString name : {"alpha_library", "beta_library"})
-            QVERIFY2(page.contains("<td>" + name + "</td><td>" + env.backupDir() + "</td><td>Daily at 02:00</td>"
+            QVERIFY2(page.contains("<td>" + name + "</td><td>" + env.backupDir() +
+                                   "</td><td>Daily at 02:00</td>"
                                    "<td>On</td>"),
                      qPrintable(page));
 
@@ -221,7 +225,8 @@ private slots:
         QVERIFY(diagnostics.technicalLines().contains("Shared Configuration libraries: 2"));
         QCOMPARE(diagnostics.summary(), "Everything looks good.");
 
-        QVERIFY(QCoro::waitFor(store.backupNow(store.libraries().at(0), engine.url(), EngineState::running())));
+        QVERIFY(
+            QCoro::waitFor(store.backupNow(store.libraries().at(0), engine.url(), EngineState::running())));
         const QStringList files = QDir(env.backupDir()).entryList({"alpha_library_*.backup"}, QDir::Files);
         QCOMPARE(files.size(), 1);
         QCOMPARE(store.libraries().at(0).lastBackupStatus, "success");

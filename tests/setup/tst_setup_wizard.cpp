@@ -301,7 +301,8 @@ private slots:
         QVERIFY(screen<SetupScanView>());
         QVERIFY(QTest::qWaitFor(
             [&] {
-                QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+                QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                                 true);
                 QApplication::sendEvent(m_view->windowHandle(), &repeat);
                 return screen<SetupReadyView>() != nullptr;
             },
