@@ -134,8 +134,9 @@ struct SetupDetectionReport {
     bool operator==(const SetupDetectionReport&) const = default;
 };
 
-// The connection settings and tool paths that a passing scan writes into the shared
-// configuration file; an absent field is not written.
+// What a passing scan writes into the shared configuration file: the connection settings and
+// tool paths (an absent field is not written) and the libraries it found, protected in the
+// scan's default backup location.
 struct SetupEngineRuntimeConfiguration {
     std::optional<QString> postgresHost;
     std::optional<int> postgresPort;
@@ -144,6 +145,10 @@ struct SetupEngineRuntimeConfiguration {
     std::optional<QString> pgDumpPath;
     std::optional<QString> pgDumpAllPath;
     std::optional<QString> psqlPath;
+    // Created when missing; the backup folder of every library added from `libraryNames`.
+    std::optional<QString> backupLocation;
+    // Found libraries in the listing's order; those not configured yet are added.
+    QStringList libraryNames;
 
     // Each present field under its configuration key: texts as JSON strings, the port as an
     // integer.

@@ -15,6 +15,7 @@ const QString keyRecoveryDetail = QStringLiteral("recoveryDetail");
 const QString keySummaryValue = QStringLiteral("summaryValue");
 const QString keyDetail = QStringLiteral("detail");
 const QString keyDidSave = QStringLiteral("didSave");
+const QString keyProtectedLibraryCount = QStringLiteral("protectedLibraryCount");
 
 QVariantMap operationalResponse(bool ok, const QString& displayDetail, const QString& recoveryDetail,
                                 const std::optional<QString>& summaryValue = std::nullopt) {
@@ -333,14 +334,18 @@ QVariantMap SetupDetectionObjCBridge::saveRuntimeSettingsAfterSuccessfulScan() c
                      statusLines(report))}};
     }
     SetupDetectionError error;
-    if (!service.saveEngineRuntimeConfiguration(service.engineRuntimeConfiguration(report), &error)) {
+    int libraryCount = 0;
+    if (!service.saveEngineRuntimeConfiguration(service.engineRuntimeConfiguration(report), &error,
+                                                &libraryCount)) {
         return {{keyDidSave, false},
                 {keyRecoveryDetail,
                  recoveryDetail(QStringLiteral("Setup settings could not be saved. Run the scan again or use "
                                                "Advanced Setup."),
                                 {error.localizedDescription})}};
     }
-    return {{keyDidSave, true}, {keyRecoveryDetail, QString()}};
+    return {{keyDidSave, true},
+            {keyRecoveryDetail, QString()},
+            {keyProtectedLibraryCount, QString::number(libraryCount)}};
 }
 
 QVariantMap SetupDetectionObjCBridge::runCheckNamed(const QString& name) const {

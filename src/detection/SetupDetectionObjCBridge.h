@@ -21,7 +21,8 @@ public:
     // and "Backup Location" when ok, "summaryValue".
     Q_INVOKABLE QVariantMap runOperationalCheckNamed(const QString& name) const;
     // Runs a new full scan and saves the detected settings only when it passes: "didSave" (bool)
-    // and "recoveryDetail".
+    // and "recoveryDetail"; after a save also "protectedLibraryCount", the number of libraries
+    // the configuration now holds, in decimal.
     Q_INVOKABLE QVariantMap saveRuntimeSettingsAfterSuccessfulScan() const;
     // "status" (a detection status raw value) and "detail".
     Q_INVOKABLE QVariantMap runCheckNamed(const QString& name) const;

@@ -135,12 +135,15 @@ public:
     // Full scan.
     SetupDetectionReport runFullDetection() const;
 
-    // Saving the engine runtime settings. The saves return false and fill `error` on failure.
+    // Saving the engine runtime settings. The saves return false and fill `error` on failure;
+    // on success `libraryCount` receives the number of libraries the file now configures.
     SetupEngineRuntimeConfiguration engineRuntimeConfiguration(const SetupDetectionReport& report) const;
     bool saveEngineRuntimeConfiguration(const SetupEngineRuntimeConfiguration& configuration,
-                                        SetupDetectionError* error = nullptr) const;
+                                        SetupDetectionError* error = nullptr,
+                                        int* libraryCount = nullptr) const;
     bool saveEngineRuntimeConfiguration(const SetupDetectionReport& report,
-                                        SetupDetectionError* error = nullptr) const;
+                                        SetupDetectionError* error = nullptr,
+                                        int* libraryCount = nullptr) const;
     static std::optional<QString> nonEmpty(const std::optional<QString>& value);
     static std::optional<int> validPort(int port);
 

@@ -5,10 +5,14 @@
 #include "PrivateFile.h"
 #include "SharedPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +54,50 @@ bool fail(SetupDetectionError* error, const QString& domain, int code, const QSt
     if (error)
         *error = {domain, code, description};
     return false;
+}
+
+// The entry the engine writes for a library added from its form: daily at 02:00, automated.
+QJsonObject newLibraryEntry(const QString& name, const QString& backupFolder) {
+    return QJsonObject{
+        {QStringLiteral("dbname"), name},
+        {QStringLiteral("backup_dir"), backupFolder},
+        {QStringLiteral("interval_seconds"), 86400},
+        {QStringLiteral("backup_time"), QStringLiteral("02:00")},
+        {QStringLiteral("enabled"), true},
+    };
+}
+
+// Appends an entry for every name that is not configured yet. Names are compared trimmed, as
+// the engine reads them, so the engine never sees the same library twice.
+void addLibraries(QJsonArray& libraries, const QStringList& names, const QString& backupFolder) {
+    QSet<QString> configured;
+    for (const QJsonValue& entry : libraries) {
+        const QJsonValue name = entry.toObject().value(QStringLiteral("dbname"));
+        if (entry.isObject() && name.isString())
+            configured.insert(name.toString().trimmed());
+    }
+    for (const QString& found : names) {
+        const QString name = found.trimmed();
+        if (name.isEmpty() || configured.contains(name))
+            continue;
+        configured.insert(name);
+        libraries.append(newLibraryEntry(name, backupFolder));
+    }
+}
+
+// One line for the wizard's technical details: the check's message, the path and the cause.
+QString locationFailure(const SetupWritePermissionResult& folder) {
+    QString text = folder.message + QStringLiteral(" Path: ") + folder.path;
+    if (folder.technicalDetail && !folder.technicalDetail->isEmpty())
+        text += QStringLiteral(" (") + *folder.technicalDetail + QLatin1Char(')');
+    return text;
+}
+
+// The libraries the engine and the dashboard read: the object entries of the list.
+int objectEntryCount(const QJsonValue& libraries) {
+    const QJsonArray list = libraries.toArray();
+    return static_cast<int>(
+        std::count_if(list.begin(), list.end(), [](const QJsonValue& entry) { return entry.isObject(); }));
 }
 
 } // namespace
@@ -100,14 +148,26 @@ SetupDetectionService::engineRuntimeConfiguration(const SetupDetectionReport& re
     configuration.pgDumpPath = nonEmpty(report.pgDump.path);
     configuration.pgDumpAllPath = nonEmpty(report.pgDumpAll.path);
     configuration.psqlPath = nonEmpty(report.psql.path);
+    configuration.backupLocation = nonEmpty(report.defaultBackupLocation.path);
+    for (const SetupProjectLibraryDetectionResult& library : report.projectLibraries) {
+        if (!library.isAlreadyConfigured)
+            configuration.libraryNames.append(library.databaseName);
+    }
     return configuration;
 }
 
 bool SetupDetectionService::saveEngineRuntimeConfiguration(
-    const SetupEngineRuntimeConfiguration& configuration, SetupDetectionError* error) const {
+    const SetupEngineRuntimeConfiguration& configuration, SetupDetectionError* error,
+    int* libraryCount) const {
     const QJsonObject entries = configuration.dictionaryRepresentation();
-    if (entries.isEmpty())
+    const std::optional<QString> backupLocation = nonEmpty(configuration.backupLocation);
+    if (entries.isEmpty() && !backupLocation)
         return true;
+    // The engine refuses a relative backup folder, and a relative folder made here would depend
+    // on the application's working folder.
+    if (backupLocation && !QDir::isAbsolutePath(*backupLocation))
+        return fail(error, errorDomain(), 3,
+                    QStringLiteral("The backup location is not an absolute folder path: ") + *backupLocation);
     // The lock file lies beside the configuration file, so the folder is made first.
     if (!SharedPaths::ensureFolder(m_options.supportBasePath, 0700))
         return fail(error, errorDomain(), 2, QStringLiteral("The shared tools folder could not be created."));
@@ -133,6 +193,22 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(
     }
     if (!object.contains(QStringLiteral("libraries")))
         object.insert(QStringLiteral("libraries"), QJsonArray());
+    if (backupLocation && !configuration.libraryNames.isEmpty()) {
+        if (!object.value(QStringLiteral("libraries")).isArray())
+            return fail(
+                error, errorDomain(), 4,
+                QStringLiteral("Shared Configuration could not be read: libraries must be a list. The "
+                               "file was left unchanged."));
+        QJsonArray libraries = object.value(QStringLiteral("libraries")).toArray();
+        addLibraries(libraries, configuration.libraryNames, *backupLocation);
+        object.insert(QStringLiteral("libraries"), libraries);
+    }
+    // Last before the write, so that a refused file leaves no new folder behind.
+    if (backupLocation) {
+        const SetupWritePermissionResult folder = checkWritePermissions(*backupLocation, true);
+        if (folder.status != SetupDetectionStatus::ok)
+            return fail(error, errorDomain(), 3, locationFailure(folder));
+    }
     object.insert(QStringLiteral("config_version"), 1);
     if (!object.contains(QStringLiteral("email_alerts")))
         object.insert(QStringLiteral("email_alerts"), defaultEmailAlerts());
@@ -146,12 +222,15 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(
     QString writeError;
     if (!PrivateFile::writeAtomically(path, bytes, &writeError))
         return fail(error, QStringLiteral("QFileDevice"), QFileDevice::WriteError, writeError);
+    if (libraryCount)
+        *libraryCount = objectEntryCount(object.value(QStringLiteral("libraries")));
     return true;
 }
 
 bool SetupDetectionService::saveEngineRuntimeConfiguration(const SetupDetectionReport& report,
-                                                           SetupDetectionError* error) const {
-    return saveEngineRuntimeConfiguration(engineRuntimeConfiguration(report), error);
+                                                           SetupDetectionError* error,
+                                                           int* libraryCount) const {
+    return saveEngineRuntimeConfiguration(engineRuntimeConfiguration(report), error, libraryCount);
 }
 
 std::optional<QString> SetupDetectionService::nonEmpty(const std::optional<QString>& value) {

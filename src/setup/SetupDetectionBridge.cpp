@@ -78,9 +78,10 @@ SetupOperationalDetectionResult runOperationalCheck(SetupScanStep step) {
 SetupRuntimeSettingsSaveResult saveRuntimeSettingsAfterSuccessfulScan() {
     const std::optional<QVariantMap> answer = send("saveRuntimeSettingsAfterSuccessfulScan");
     if (!answer)
-        return {false, defaultSaveRecovery};
+        return {false, defaultSaveRecovery, std::nullopt};
     return {boolValue(answer->value(QStringLiteral("didSave"))),
-            textValue(*answer, QStringLiteral("recoveryDetail")).value_or(defaultSaveRecovery)};
+            textValue(*answer, QStringLiteral("recoveryDetail")).value_or(defaultSaveRecovery),
+            textValue(*answer, QStringLiteral("protectedLibraryCount"))};
 }
 
 bool boolValue(const QVariant& value) {

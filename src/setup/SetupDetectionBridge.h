@@ -21,6 +21,8 @@ struct SetupOperationalDetectionResult {
 struct SetupRuntimeSettingsSaveResult {
     bool didSave = false;
     QString recoveryDetail;
+    // The number of libraries configured after the save, when the answer gives it.
+    std::optional<QString> protectedLibraryCount;
 };
 
 // Reaches setup detection only by class and method name through the class registry, so the

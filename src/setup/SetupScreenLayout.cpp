@@ -92,6 +92,9 @@ void setDefaultAction(QWidget* screen, std::function<void()> action) {
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, screen);
         shortcut->setContext(Qt::WindowShortcut);
+        // A held key belongs to the screen where it went down: its repeats must not reach the
+        // next screen's default action (the ready screen's would open the dashboard at once).
+        shortcut->setAutoRepeat(false);
         QObject::connect(shortcut, &QShortcut::activated, screen, action);
     }
 }

@@ -59,6 +59,8 @@ QCoro::Task<void> SetupState::runLiveDetection(quint64 token) {
     if (!saved || !self)
         co_return;
     if (saved->didSave) {
+        // The ready screen counts what is protected now, not what the listing showed.
+        updateReadySummary(SetupScanStep::projectLibraries, saved->protectedLibraryCount);
         if (!co_await self->pause(token, m_timing.readyPause))
             co_return;
         setIsShowingReady(true);

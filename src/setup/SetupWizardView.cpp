@@ -7,9 +7,28 @@
 #include "SetupState.h"
 #include "SetupWelcomeView.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QVBoxLayout>
 
 using SetupScreenLayout::localized;
+
+namespace {
+
+// Drops the second press of a double-click: the overlay's forward button is at the same spot
+// on every screen, so a double-click would step from the scan screen past the ready screen
+// straight into the dashboard.
+class DoubleClickFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::MouseButtonDblClick || QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 SetupWizardView::SetupWizardView(SetupState* state, bool isDeveloperModeEnabled, Callbacks callbacks,
                                  QWidget* parent)
@@ -28,6 +47,9 @@ SetupWizardView::SetupWizardView(SetupState* state, bool isDeveloperModeEnabled,
                 m_state->developerGoForward([this] { openDashboard(); });
         },
         this);
+    auto* filter = new DoubleClickFilter(m_overlay);
+    for (QAbstractButton* button : m_overlay->findChildren<QAbstractButton*>())
+        button->installEventFilter(filter);
     connect(state, &SetupState::isShowingWelcomeChanged, this, &SetupWizardView::updateScreen);
     connect(state, &SetupState::isShowingReadyChanged, this, &SetupWizardView::updateScreen);
     updateScreen();

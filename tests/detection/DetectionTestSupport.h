@@ -41,6 +41,15 @@ inline SetupDetectionService::Options isolatedOptions(const QString& sharedDir, 
     return options;
 }
 
+// The entry the quick setup writes for a library it found: the engine's keys, daily at 02:00.
+inline QJsonObject quickSetupEntry(const QString& name, const QString& folder) {
+    return {{"dbname", name},
+            {"backup_dir", folder},
+            {"interval_seconds", 86400},
+            {"backup_time", "02:00"},
+            {"enabled", true}};
+}
+
 inline QString logText(const SetupDetectionService& service) {
     return QString::fromUtf8(readFile(service.setupDetectionLogPath()));
 }

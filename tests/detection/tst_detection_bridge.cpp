@@ -273,10 +273,13 @@ private slots:
         QVERIFY(worker->wait(60000));
         delete worker;
         QCOMPARE(answer.value("didSave").typeId(), QMetaType::Bool);
-        QCOMPARE(answer, (QVariantMap{{"didSave", true}, {"recoveryDetail", ""}}));
+        QCOMPARE(answer,
+                 (QVariantMap{{"didSave", true}, {"recoveryDetail", ""}, {"protectedLibraryCount", "2"}}));
         const QJsonObject saved = readJson(configPath());
         QCOMPARE(saved.value("config_version"), QJsonValue(1));
-        QCOMPARE(saved.value("libraries"), config.value("libraries"));
+        QJsonArray libraries = config.value("libraries").toArray();
+        libraries.append(quickSetupEntry("beta_library", m_env->backupDir()));
+        QCOMPARE(saved.value("libraries"), QJsonValue(libraries));
         QCOMPARE(saved.value("psql_path"), QJsonValue("/usr/lib/postgresql/15/bin/psql"));
         QCOMPARE(fileMode(configPath()), 0600);
         QCOMPARE(QDir(m_env->backupDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -38,8 +38,8 @@ private slots:
         const QJsonObject portOnly = onlyPort.dictionaryRepresentation();
         QCOMPARE(portOnly.keys(), QStringList{"postgres_port"});
         QVERIFY(portOnly.value("postgres_port").toVariant().typeId() == QMetaType::LongLong);
-        const QJsonObject all =
-            SetupEngineRuntimeConfiguration{"h", 1, "u", "", "/d", "/a", "/p"}.dictionaryRepresentation();
+        const QJsonObject all = SetupEngineRuntimeConfiguration{"h", 1, "u", "", "/d", "/a", "/p", {}, {}}
+                                    .dictionaryRepresentation();
         QCOMPARE(all.keys(),
                  (QStringList{"pg_dump_path", "pg_dumpall_path", "postgres_host", "postgres_password",
                               "postgres_port", "postgres_user", "psql_path"}));

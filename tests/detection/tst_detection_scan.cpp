@@ -275,8 +275,100 @@ private slots:
         QCOMPARE(saved.value("postgres_port"), QJsonValue(m_cluster->port()));
         QCOMPARE(saved.value("postgres_password"), QJsonValue(m_cluster->password()));
         QCOMPARE(saved.value("pg_dumpall_path"), QJsonValue(m_cluster->binDir() + "/pg_dumpall"));
-        QCOMPARE(saved.value("libraries"), healthyConfig().value("libraries"));
+        // The configured library stays as it was; the one found besides it is protected too.
+        QJsonArray expected = healthyConfig().value("libraries").toArray();
+        expected.append(quickSetupEntry("beta_library", m_env->backupDir()));
+        QCOMPARE(saved.value("libraries"), QJsonValue(expected));
         QVERIFY(!logText(detection).contains(m_cluster->password()));
+    }
+
+    // One library already configured with its own folder and a weekly schedule, and one that is
+    // not on the server: both stay exactly where they are, the other found library is appended.
+    void saveAddsOnlyTheLibrariesNotConfiguredYet() {
+        const QString alphaFolder = m_env->root() + "/alpha backups";
+        const QJsonObject alpha{
+            {"dbname", "alpha_library"},   {"backup_dir", alphaFolder}, {"interval_seconds", 604800},
+            {"backup_time", "03:30"},      {"enabled", false},          {"last_backup_status", "success"},
+            {"avg_duration_seconds", 12.5}};
+        const QJsonObject gamma{{"dbname", "gamma_library"}, {"backup_dir", "/srv/gamma"}, {"note", "kept"}};
+        QJsonObject config = healthyConfig();
+        config["libraries"] = QJsonArray{alpha, 7, gamma};
+        QVERIFY(writeJson(configPath(), config));
+        const SetupDetectionService detection = service();
+        const SetupDetectionReport report = detection.runFullDetection();
+        // The scan's default backup location is the first configured folder, not there yet.
+        QCOMPARE(report.defaultBackupLocation.path, alphaFolder);
+        QVERIFY(!QFileInfo::exists(alphaFolder));
+
+        int count = -1;
+        SetupDetectionError error;
+        QVERIFY2(detection.saveEngineRuntimeConfiguration(report, &error, &count),
+                 qPrintable(error.localizedDescription));
+        QCOMPARE(count, 3);
+        QVERIFY(QFileInfo(alphaFolder).isDir());
+        const QJsonArray libraries = readJson(configPath()).value("libraries").toArray();
+        QCOMPARE(libraries, (QJsonArray{alpha, 7, gamma, quickSetupEntry("beta_library", alphaFolder)}));
+
+        // A second save finds nothing new and changes no entry.
+        QVERIFY(detection.saveEngineRuntimeConfiguration(detection.runFullDetection(), &error, &count));
+        QCOMPARE(count, 3);
+        QCOMPARE(readJson(configPath()).value("libraries").toArray(), libraries);
+    }
+
+    // Found names are matched as the engine reads configured names: trimmed, each once.
+    void foundNamesAreAddedOnce() {
+        QVERIFY(writeJson(configPath(), {{"libraries", QJsonArray{QJsonObject{{"dbname", " alpha "}}}}}));
+        SetupEngineRuntimeConfiguration configuration;
+        configuration.backupLocation = m_env->backupDir();
+        configuration.libraryNames = {"alpha", " beta", "beta ", "", "gamma"};
+        int count = -1;
+        QVERIFY(service().saveEngineRuntimeConfiguration(configuration, nullptr, &count));
+        QCOMPARE(count, 3);
+        QCOMPARE(readJson(configPath()).value("libraries").toArray(),
+                 (QJsonArray{QJsonObject{{"dbname", " alpha "}}, quickSetupEntry("beta", m_env->backupDir()),
+                             quickSetupEntry("gamma", m_env->backupDir())}));
+    }
+
+    // A backup location that cannot be made ready, or a list that cannot take the libraries:
+    // the save fails and neither the file nor the disk changes.
+    void refusedSaveChangesNothing_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QJsonValue>("libraries");
+        QTest::addColumn<QString>("description");
+        const QString blocker = "/blocker";
+        QTest::newRow("a file in place of a parent folder")
+            << blocker + "/backups" << QJsonValue(QJsonArray())
+            << "The selected backup destination could not be created. Path: %1/blocker/backups (";
+        QTest::newRow("a file in place of the folder")
+            << blocker << QJsonValue(QJsonArray())
+            << "The selected backup destination is not a folder. Path: %1/blocker";
+        QTest::newRow("a relative folder") << QString("relative/backups") << QJsonValue(QJsonArray())
+                                           << "The backup location is not an absolute folder path: "
+                                              "relative/backups";
+        QTest::newRow("libraries that are not a list")
+            << QString("/new-backups") << QJsonValue("alpha_library")
+            << "Shared Configuration could not be read: libraries must be a list. The file was left "
+               "unchanged.";
+    }
+    void refusedSaveChangesNothing() {
+        QFETCH(QString, location);
+        QFETCH(QJsonValue, libraries);
+        QFETCH(QString, description);
+        QVERIFY(writeFile(m_env->root() + "/blocker", "not a folder\n"));
+        QVERIFY(writeJson(configPath(), {{"postgres_user", "before"}, {"libraries", libraries}}));
+        const QByteArray before = readFile(configPath());
+        SetupEngineRuntimeConfiguration configuration;
+        configuration.postgresUser = "after";
+        configuration.backupLocation = location.startsWith('/') ? m_env->root() + location : location;
+        configuration.libraryNames = {"alpha_library"};
+        SetupDetectionError error;
+        QVERIFY(!service().saveEngineRuntimeConfiguration(configuration, &error));
+        QCOMPARE(error.domain, QString("SetupDetectionService"));
+        QVERIFY2(error.localizedDescription.startsWith(description.arg(m_env->root())),
+                 qPrintable(error.localizedDescription));
+        QCOMPARE(readFile(configPath()), before);
+        QVERIFY(!QFileInfo::exists(m_env->root() + "/new-backups"));
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath("relative")));
     }
 };
 

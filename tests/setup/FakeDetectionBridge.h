@@ -20,7 +20,7 @@ public:
     struct Script {
         QHash<QString, QVariantMap> answers; // missing name: "ok" with no texts
         QVariantMap saveAnswer{{"didSave", true}, {"recoveryDetail", ""}};
-        QString heldName;  // this check waits for release()
+        QString heldName;  // this check (or "save") waits for release()
         QStringList calls; // check names and "save", in order
         QList<QThread*> threads;
     };
@@ -75,10 +75,19 @@ public:
             gate().acquire();
         return answer;
     }
+    // Held like a check when the held name is "save".
     Q_INVOKABLE QVariantMap saveRuntimeSettingsAfterSuccessfulScan() const {
-        QMutexLocker locker(&mutex());
-        script().calls.append("save");
-        script().threads.append(QThread::currentThread());
-        return script().saveAnswer;
+        bool held = false;
+        QVariantMap answer;
+        {
+            QMutexLocker locker(&mutex());
+            script().calls.append("save");
+            script().threads.append(QThread::currentThread());
+            held = script().heldName == QLatin1String("save");
+            answer = script().saveAnswer;
+        }
+        if (held)
+            gate().acquire();
+        return answer;
     }
 };

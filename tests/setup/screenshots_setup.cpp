@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         return ok(SetupScanSteps::successDetail(step));
     };
     healthy.saveRuntimeSettings = [] {
-        return SetupRuntimeSettingsSaveResult{true, QString()};
+        return SetupRuntimeSettingsSaveResult{true, QString(), QStringLiteral("2")};
     };
 
     {

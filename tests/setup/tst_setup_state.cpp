@@ -179,6 +179,29 @@ private slots:
         QVERIFY(!state->isSetupComplete()); // only the hand-over completes setup
     }
 
+    // The first card shows what the configuration protects after the save (libraries configured
+    // before included), not what the listing showed; an answer without a count keeps the listing's.
+    void readyCountIsWhatTheSaveProtects_data() {
+        QTest::addColumn<QVariant>("saved");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("more than listed") << QVariant("3") << "3";
+        QTest::newRow("none") << QVariant("0") << "0";
+        QTest::newRow("no count") << QVariant() << "2";
+        QTest::newRow("count not text") << QVariant(3) << "2";
+    }
+    void readyCountIsWhatTheSaveProtects() {
+        QFETCH(QVariant, saved);
+        Bridge::setAnswer("Project Libraries", {{"status", "ok"}, {"summaryValue", "2"}});
+        QVariantMap answer{{"didSave", true}, {"recoveryDetail", ""}};
+        if (saved.isValid())
+            answer.insert("protectedLibraryCount", saved);
+        Bridge::setSaveAnswer(answer);
+        auto state = makeState();
+        state->startQuickSetup();
+        QVERIFY(QTest::qWaitFor([&] { return state->isShowingReady(); }, 10000));
+        QTEST(state->readyProjectLibraryCount(), "shown");
+    }
+
     void readyComesOnlyAfterThePause() {
         auto state = makeState(std::chrono::milliseconds(1), std::chrono::milliseconds(600));
         state->startQuickSetup();
@@ -326,6 +349,37 @@ private slots:
         QCOMPARE(lines.count(), 0);
         QVERIFY(state->isShowingWelcome());
         QVERIFY(!state->isShowingReady());
+    }
+
+    // Leaving the scan while its save runs: the save finishes (it cannot be stopped midway), but
+    // the cancelled scan never shows the ready screen and never completes setup.
+    void cancelDuringTheSave_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Cancel Setup") << 0;
+        QTest::newRow("developer back to the scan screen") << 1;
+        QTest::newRow("developer back to the welcome screen") << 2;
+    }
+    void cancelDuringTheSave() {
+        QFETCH(int, how);
+        Bridge::hold("save");
+        auto state = makeState(std::chrono::milliseconds(1), std::chrono::milliseconds(1));
+        state->startQuickSetup();
+        QVERIFY(QTest::qWaitFor([] { return Bridge::calls().contains("save"); }, 10000));
+        if (how == 0)
+            state->reset();
+        else if (how == 1)
+            state->showDeveloperScan();
+        else
+            state->showDeveloperWelcome();
+        QSignalSpy ready(state.get(), &SetupState::isShowingReadyChanged);
+        QSignalSpy count(state.get(), &SetupState::readyProjectLibraryCountChanged);
+        Bridge::release();
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(count.count(), 0);
+        QVERIFY(!state->isShowingReady());
+        QVERIFY(!state->isSetupComplete());
     }
 
     void newerScanSupersedesTheOlder() {

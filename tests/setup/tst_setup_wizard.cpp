@@ -292,6 +292,47 @@ private slots:
         QVERIFY(m_state->isShowingReady());
     }
 
+    // Return held down from the welcome screen: its repeats reach neither the scan nor the ready
+    // screen, so the ready screen stays until Return is pressed anew.
+    void heldReturnStopsAtTheReadyScreen() {
+        makeWizard(false);
+        activate();
+        QTest::keyPress(m_view.get(), Qt::Key_Return);
+        QVERIFY(screen<SetupScanView>());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                                 true);
+                QApplication::sendEvent(m_view->windowHandle(), &repeat);
+                return screen<SetupReadyView>() != nullptr;
+            },
+            10000));
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(m_view->windowHandle(), &repeat);
+        QTest::keyRelease(m_view.get(), Qt::Key_Return);
+        QCOMPARE(m_opened, 0);
+        QCOMPARE(Bridge::calls().count("save"), 1);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QCOMPARE(m_opened, 1);
+    }
+
+    // The overlay's forward button sits at the same spot on every screen: a double-click on it
+    // is one step, so it never passes the ready screen on the way to the dashboard.
+    void doubleClickOnTheOverlayIsOneStep() {
+        Bridge::hold("Project Server");
+        makeWizard(true);
+        click("setupDeveloperNextButton");
+        QVERIFY(screen<SetupScanView>());
+        auto* next = find<QAbstractButton>("setupDeveloperNextButton");
+        const QPoint spot = next->mapTo(m_view.get(), next->rect().center());
+        QTest::mouseDClick(m_view->windowHandle(), Qt::LeftButton, {}, spot);
+        QVERIFY(screen<SetupReadyView>());
+        QCOMPARE(m_opened, 0);
+        QTest::mouseDClick(m_view->windowHandle(), Qt::LeftButton, {}, spot);
+        QCOMPARE(m_opened, 1);
+        Bridge::release();
+    }
+
     void paletteFollowsTheScheme_data() {
         QTest::addColumn<int>("screen");
         QTest::addColumn<bool>("dark");
