@@ -24,6 +24,9 @@ PARTIAL_SUFFIX = ".partial"
 BIND_RETRY_SECONDS = 5.0
 READ_TIMEOUT_SECONDS = 10.0
 LISTEN_BACKLOG = 1024
+MAX_CONNECTIONS = 1024
+# Descriptors kept free of connections: logs, the configuration, backups and their pipes.
+RESERVED_DESCRIPTORS = 64
 REFUSED_DRAIN_SECONDS = 2.0
 
 DEFAULT_EMAIL_ALERTS = {
