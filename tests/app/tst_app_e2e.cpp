@@ -47,6 +47,8 @@ private:
         environment.insert("KOLVANE_BACKUP_SETTINGS_FILE", settingsFile());
         environment.insert("XDG_DATA_HOME", m_root.path() + "/data");
         environment.insert("XDG_CACHE_HOME", m_root.path() + "/cache");
+        // Its own runtime folder, so that no other running copy takes this start over.
+        environment.insert("XDG_RUNTIME_DIR", m_root.path() + "/run");
         environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         environment.remove("KOLVANE_BACKUP_DEVELOPER_MODE");
         environment.remove("KOLVANE_BACKUP_RESOURCES_DIR");
@@ -84,6 +86,8 @@ private slots:
         QVERIFY2(m_cluster->isRunning(), qPrintable(m_cluster->errorText()));
         QVERIFY(QDir().mkpath(sharedDir()));
         QFile::setPermissions(sharedDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QDir().mkpath(m_root.path() + "/run"));
+        QFile::setPermissions(m_root.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QJsonObject config{{"config_version", 1},
                                  {"postgres_host", m_cluster->host()},
                                  {"postgres_port", m_cluster->port()},
