@@ -247,6 +247,11 @@ private slots:
         if (m_accessibility) {
             QTRY_VERIFY_WITH_TIMEOUT(m_accessibility->connect(), startMilliseconds);
             QVERIFY2(!m_accessibility->waitFor("Quit", "menu item", startMilliseconds).isNull(), "no window");
+            const QString damaged =
+                "Settings appear to be damaged and were left untouched, because no copy of "
+                "them could be kept.";
+            QVERIFY2(!m_accessibility->waitFor(damaged, QString(), startMilliseconds).isNull(),
+                     "no damaged-file state");
         }
         QVERIFY(waitForEngine());
         QVERIFY(enginePage().contains("Shared Configuration could not be read"));
