@@ -2,6 +2,7 @@
 // and started on a configuration path that is no regular file. Its engine must never outlive it
 // and never keep the port; a second start hands over to the first.
 #include "AccessibilityClient.h"
+#include "ProcessState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,15 +58,6 @@ QByteArray enginePage() {
     return answer;
 }
 
-bool alive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() && text.at(close + 2) != 'Z';
-}
-
 // Engines started with this shared tools folder, by their command line and environment.
 QList<qint64> enginesOf(const QString& sharedDir) {
     QList<qint64> found;
@@ -81,7 +73,7 @@ QList<qint64> enginesOf(const QString& sharedDir) {
             !commandLine.readAll().contains("kolvane_project_backup.py"))
             continue;
         if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(marker) &&
-            alive(pid))
+            processAlive(pid))
             found.append(pid);
     }
     return found;

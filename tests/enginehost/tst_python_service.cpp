@@ -1,3 +1,4 @@
+#include "ProcessState.h"
 #include "PythonService.h"
 #include "SystemLog.h"
 #include "TestEnvironment.h"
@@ -66,16 +67,6 @@ int freePort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
-}
-
-bool alive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 'X';
-    return state != 'Z' && state != 'X';
 }
 
 bool portAccepts(int port) {
@@ -513,7 +504,7 @@ serve())PY");
         const QList<qint64> pids = fixture.pids();
         QCOMPARE(pids.size(), 2);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pids[0]), endMilliseconds);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids[0]), endMilliseconds);
         QTest::qWait(500);
         QCOMPARE(service.state(), EngineState::running());
         QCOMPARE(log.count("[EngineBridge] Backup engine process exited"), 0);
@@ -522,7 +513,7 @@ serve())PY");
 
         // The newer engine is still held: stop() ends it.
         service.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pids[1]), endMilliseconds);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids[1]), endMilliseconds);
     }
 
     void browserFallback_data() {
@@ -601,7 +592,7 @@ serve())PY");
         }
         const QList<qint64> pids = fixture.pids();
         QCOMPARE(pids.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pids.first()), endMilliseconds);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids.first()), endMilliseconds);
         QVERIFY(!portAccepts(fixture.port()));
     }
 
