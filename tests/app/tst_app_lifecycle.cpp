@@ -2,6 +2,7 @@
 // and started on a configuration path that is no regular file. Its engine must never outlive it
 // and never keep the port; a second start hands over to the first.
 #include "AccessibilityClient.h"
+#include "AppLaunch.h"
 #include "ProcessState.h"
 
 #include <QCoreApplication>
@@ -19,10 +20,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifndef KVB_APP_EXECUTABLE
-#define KVB_APP_EXECUTABLE ""
-#endif
 
 namespace {
 
@@ -92,23 +89,10 @@ private:
     QString configPath() const { return sharedDir() + "/kolvane_backup_gui_config.json"; }
 
     std::unique_ptr<QProcess> launch() {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KOLVANE_BACKUP_SHARED_DIR", sharedDir());
-        environment.insert("KOLVANE_BACKUP_DEFAULT_BACKUP_DIR", m_root.path() + "/KolvaneBackups");
-        environment.insert("KOLVANE_BACKUP_SETTINGS_FILE", m_root.path() + "/settings.ini");
-        environment.insert("XDG_DATA_HOME", m_root.path() + "/data");
-        environment.insert("XDG_CACHE_HOME", m_root.path() + "/cache");
-        environment.insert("XDG_RUNTIME_DIR", m_root.path() + "/run");
-        environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        environment.remove("KOLVANE_BACKUP_DEVELOPER_MODE");
-        environment.remove("KOLVANE_BACKUP_RESOURCES_DIR");
+        QProcessEnvironment bus;
         if (m_accessibility)
-            m_accessibility->addTo(environment);
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(KVB_APP_EXECUTABLE), {});
-        return process;
+            m_accessibility->addTo(bus);
+        return launchApplication(m_root.path(), bus);
     }
 
     void writeConfiguration() {
@@ -172,8 +156,6 @@ private slots:
             QSKIP("the engine port 8766 is taken by another program");
         QVERIFY(QDir().mkpath(sharedDir()));
         QFile::setPermissions(sharedDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(QDir().mkpath(m_root.path() + "/run"));
-        QFile::setPermissions(m_root.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QSettings settings(m_root.path() + "/settings.ini", QSettings::IniFormat);
         settings.setValue("setupComplete", "true");
         settings.sync();
