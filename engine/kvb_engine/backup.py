@@ -7,12 +7,13 @@ import os
 import re
 import secrets
 import shutil
+import stat
 import subprocess
 import threading
 import time
 
 from .support import (ActionError, ConfigUnreadable, INTERRUPTED_TEXT, LibraryGone, MAX_ERROR_CHARS, PARTIAL_SUFFIX,
-                      STATUS_FAILED, STATUS_RUNNING, STATUS_SUCCESS, format_local, local_now)
+                      STATUS_FAILED, STATUS_RUNNING, STATUS_SUCCESS, format_local, local_now, parse_local)
 from .values import (Library, _INT_TEXT, conninfo_quote, double_value, find_library, is_number, libraries_of,
                      object_entries, safe_name, string_value)
 from .schedule import Schedule
@@ -171,6 +172,37 @@ def publish_without_replacing(source, target):
         pass  # the backup is complete under its name; a hidden leftover is harmless
 
 
+_STAMP = re.compile(r"[0-9]{8}_[0-9]{6}\Z")
+
+
+def finished_backup_of_run(library):
+    """(path, time in its name) of the newest finished backup file of the run that `library`
+    records as started, or None. A file of that run is named after a moment no earlier than the
+    run's start and later than the last recorded finish."""
+    folder = library.backup_dir
+    started = parse_local(library.entry.get("last_backup_status_at"))
+    if started is None or not folder or "\0" in folder or not os.path.isabs(folder):
+        return None
+    previous = parse_local(library.entry.get("last_backup_finished"))
+    base = safe_name(library.name)
+    found = None
+    for path in glob.glob(os.path.join(glob.escape(folder), "%s_*.backup" % glob.escape(base))):
+        stamp = os.path.basename(path)[len(base) + 1:-len(".backup")]
+        if not _STAMP.match(stamp):
+            continue
+        try:
+            moment = datetime.datetime.strptime(stamp, "%Y%m%d_%H%M%S")
+            if not stat.S_ISREG(os.lstat(path).st_mode):
+                continue
+        except (ValueError, OSError):
+            continue
+        if moment < started or (previous is not None and moment <= previous):
+            continue
+        if found is None or moment > found[1]:
+            found = (path, moment)
+    return found
+
+
 class BackupFailure(Exception):
     pass
 
@@ -212,29 +244,46 @@ class Engine:
     # -- configuration helpers --------------------------------------------------------------
 
     def recover_interrupted(self):
-        """Backups left "running" by an engine that ended without recording them failed."""
+        """Backups left "running" by an engine that ended without recording them: done when the
+        run's finished file exists (only a complete dump gets its final name; its status write may
+        have failed), failed otherwise."""
         with self.config.locked():
             try:
                 config = self.config.read(missing_ok=False)
             except ConfigUnreadable:
                 return
             interrupted = []
+            completed = []
             for library in libraries_of(config):
                 status = library.status.lower()
-                if "running" in status or "started" in status:
+                if "running" not in status and "started" not in status:
+                    continue
+                finished = finished_backup_of_run(library)
+                if finished is not None:
+                    moment = format_local(finished[1])
                     library.entry.update({
-                        "last_backup_status": STATUS_FAILED,
-                        "last_backup_status_at": format_local(local_now()),
-                        "last_backup_error": INTERRUPTED_TEXT,
+                        "last_backup_status": STATUS_SUCCESS,
+                        "last_backup_status_at": moment,
+                        "last_backup_error": "",
+                        "last_backup_finished": moment,
                     })
-                    interrupted.append(library)
-            if not interrupted:
+                    completed.append((library, finished[0]))
+                    continue
+                library.entry.update({
+                    "last_backup_status": STATUS_FAILED,
+                    "last_backup_status_at": format_local(local_now()),
+                    "last_backup_error": INTERRUPTED_TEXT,
+                })
+                interrupted.append(library)
+            if not interrupted and not completed:
                 return
             try:
                 self.config.write(config)
             except OSError as error:
                 self.log.write("Interrupted backups not recorded: %s" % error.strerror)
                 return
+        for library, path in completed:
+            self.log.write("Backup finished earlier without its status: library=%s file=%s" % (library.name, path))
         for library in interrupted:
             self.log.write("Backup interrupted earlier: library=%s" % library.name)
             self.remove_partial_files(library)

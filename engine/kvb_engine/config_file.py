@@ -1,10 +1,12 @@
 """The shared configuration file: tolerant reading, the sidecar lock and owner-only atomic writes."""
+import errno
 import fcntl
 import glob
 import json
 import os
 import re
 import secrets
+import stat
 
 from .support import CONFIG_FILE_NAME, ConfigUnreadable, DEFAULT_EMAIL_ALERTS
 
@@ -32,8 +34,7 @@ class ConfigStore:
     def read(self, missing_ok=True):
         """The root object. A missing file reads as the default configuration."""
         try:
-            with open(self.path, "rb") as handle:
-                data = handle.read()
+            data = read_regular_file(self.path)
         except FileNotFoundError:
             if missing_ok:
                 return default_configuration()
@@ -114,6 +115,26 @@ class _ConfigLock:
             os.close(self.fd)
             self.fd = -1
         return False
+
+
+def read_regular_file(path):
+    """The whole file. Opened without blocking, so that a FIFO or device in its place is refused
+    (IsADirectoryError like a folder, or OSError) instead of hanging the reader."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    try:
+        mode = os.fstat(fd).st_mode
+        if stat.S_ISDIR(mode):
+            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
+        if not stat.S_ISREG(mode):
+            raise OSError(errno.EINVAL, "Not a regular file", path)
+        chunks = []
+        while True:
+            chunk = os.read(fd, 1 << 20)
+            if not chunk:
+                return b"".join(chunks)
+            chunks.append(chunk)
+    finally:
+        os.close(fd)
 
 
 def default_configuration():

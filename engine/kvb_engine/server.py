@@ -2,6 +2,8 @@
 import errno
 import http.server
 import os
+import resource
+import selectors
 import signal
 import socket
 import struct
@@ -10,9 +12,9 @@ import threading
 import time
 import urllib.parse
 
-from .support import (BIND_RETRY_SECONDS, DEFAULT_HOST, DEFAULT_PORT, LISTEN_BACKLOG, MAX_FORM_BYTES,
-                      READ_TIMEOUT_SECONDS, REFUSED_DRAIN_SECONDS, ActionError, EventLog, ensure_private_folder,
-                      printable, shared_tools_folder)
+from .support import (BIND_RETRY_SECONDS, DEFAULT_HOST, DEFAULT_PORT, LISTEN_BACKLOG, MAX_CONNECTIONS,
+                      MAX_FORM_BYTES, READ_TIMEOUT_SECONDS, REFUSED_DRAIN_SECONDS, RESERVED_DESCRIPTORS, ActionError,
+                      EventLog, ensure_private_folder, printable, shared_tools_folder)
 from .backup import Engine
 from .support import RefusalLog
 from .page import redirect_location, render_dashboard
@@ -71,10 +73,14 @@ def diag_peer_uid(peer, local):
     return struct.unpack_from("=I", answer, 16 + 64)[0]
 
 
+class PeerLookupFailed(Exception):
+    """Neither the kernel query nor /proc could be asked (for example no descriptor was free)."""
+
+
 def peer_uid(peer, local):
-    """The uid owning the client end of a TCP connection; None when unknown. Asks the kernel for
-    that one socket; reading all of /proc/net/tcp is the fallback, as it takes tens of
-    milliseconds on a busy machine, far too slow for a burst of connections."""
+    """The uid owning the client end of a TCP connection; None when no such socket exists. Asks
+    the kernel for that one socket; reading all of /proc/net/tcp is the fallback, as it takes tens
+    of milliseconds on a busy machine, far too slow for a burst of connections."""
     try:
         return diag_peer_uid(peer, local)
     except (OSError, ValueError, struct.error):
@@ -82,17 +88,20 @@ def peer_uid(peer, local):
 
 
 def proc_peer_uid(peer, local):
-    """The uid owning the client end of a TCP connection, from /proc/net; None when unknown."""
+    """The uid owning the client end of a TCP connection, from /proc/net; None when unknown.
+    Raises PeerLookupFailed when no table could be read."""
     want_local = (_plain_host(peer[0]), peer[1])
     want_remote = (_plain_host(local[0]), local[1])
     # Ports compared as text first: decoding every line would slow accepting under a burst.
     local_port, remote_port = ":%04X" % peer[1], ":%04X" % local[1]
+    read_any = False
     for name, family in (("/proc/net/tcp", socket.AF_INET), ("/proc/net/tcp6", socket.AF_INET6)):
         try:
             with open(name, "r") as handle:
                 lines = handle.readlines()[1:]
         except OSError:
             continue
+        read_any = True
         for line in lines:
             fields = line.split()
             if len(fields) < 8 or not fields[1].endswith(local_port) or not fields[2].endswith(remote_port):
@@ -103,6 +112,8 @@ def proc_peer_uid(peer, local):
                     return int(fields[7])
             except (ValueError, OSError, struct.error):
                 continue
+    if not read_any:
+        raise PeerLookupFailed()
     return None
 
 
@@ -110,13 +121,20 @@ def peer_check_available():
     return os.path.exists("/proc/net/tcp")
 
 
-def refuse_unread(connection, timeout):
-    """Answers 403 on a connection whose request is never parsed. What the client sends is
-    discarded for a moment, so that closing does not reset the connection before it has read
-    the answer."""
-    body = b"Forbidden: connection from another user.\n"
-    answer = (b"HTTP/1.0 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %d\r\n"
-              b"Connection: close\r\n\r\n%s" % (len(body), body))
+FORBIDDEN_ANSWER = ("403 Forbidden", "Forbidden: connection from another user.")
+# The lookup failed for want of resources, so the owner may be asking: told to try again, not refused.
+UNCHECKED_ANSWER = ("503 Service Unavailable", "Service Unavailable: the connection could not be checked. "
+                                                "Try again.")
+
+
+def answer_unread(connection, timeout, answer):
+    """Answers a connection whose request is never parsed. What the client sends is discarded
+    for a moment, so that closing does not reset the connection before it has read the answer."""
+    status, text = answer
+    body = (text + "\n").encode("utf-8")
+    extra = b"Retry-After: 1\r\n" if status.startswith("503") else b""
+    answer = (b"HTTP/1.0 %s\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %d\r\n"
+              b"%sConnection: close\r\n\r\n%s" % (status.encode("ascii"), len(body), extra, body))
     deadline = time.monotonic() + min(timeout, REFUSED_DRAIN_SECONDS)
     try:
         connection.settimeout(min(timeout, REFUSED_DRAIN_SECONDS))
@@ -138,9 +156,46 @@ class EngineServer(http.server.ThreadingHTTPServer):
         self.engine = engine
         self.read_timeout = read_timeout
         self.refused = set()
+        self.unchecked = set()
         self.refused_lock = threading.Lock()
         self.refusals = RefusalLog(engine.log)
+        self.max_connections = MAX_CONNECTIONS
+        self.open_connections = 0
+        self.connections_lock = threading.Lock()
+        # Called from a connection's thread when a full server has room again.
+        self.on_room = None
         super().__init__(address, EngineRequestHandler)
+
+    def has_room(self):
+        with self.connections_lock:
+            return self.open_connections < self.max_connections
+
+    def accept_one(self):
+        """Takes one waiting connection and serves it on its own thread."""
+        try:
+            request, client_address = self.get_request()
+        except OSError:
+            return
+        with self.connections_lock:
+            self.open_connections += 1
+        try:
+            try:
+                self.verify_request(request, client_address)
+            except PeerLookupFailed:
+                with self.refused_lock:
+                    self.unchecked.add(request)
+            self.process_request(request, client_address)
+        except Exception:
+            self.handle_error(request, client_address)
+            self.shutdown_request(request)
+
+    def shutdown_request(self, request):
+        super().shutdown_request(request)
+        with self.connections_lock:
+            self.open_connections -= 1
+            was_full = self.open_connections == self.max_connections - 1
+        if was_full and self.on_room is not None:
+            self.on_room()
 
     def verify_request(self, request, client_address):
         # Decided at accept time, before a byte of the request is read; answered on the
@@ -160,9 +215,13 @@ class EngineServer(http.server.ThreadingHTTPServer):
     def finish_request(self, request, client_address):
         with self.refused_lock:
             refused = request in self.refused
+            unchecked = request in self.unchecked
             self.refused.discard(request)
-        if refused:
-            refuse_unread(request, self.read_timeout)
+            self.unchecked.discard(request)
+        if unchecked:
+            answer_unread(request, self.read_timeout, UNCHECKED_ANSWER)
+        elif refused:
+            answer_unread(request, self.read_timeout, FORBIDDEN_ANSWER)
         else:
             super().finish_request(request, client_address)
 
@@ -238,12 +297,16 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def read_form(self):
+    def body_length(self):
+        """The announced body length; None when it is not a number."""
         try:
             length = int(self.headers.get("Content-Length") or "0")
         except ValueError:
-            length = -1
-        if length < 0 or length > MAX_FORM_BYTES:
+            return None
+        return length if length >= 0 else None
+
+    def read_form(self, length):
+        if length is None:
             return None
         data = self.rfile.read(length) if length else b""
         try:
@@ -255,8 +318,29 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
             form.setdefault(name, value)
         return form
 
+    def discard_body(self, length):
+        """Reads and drops an unwanted body within the read time-out, so that closing the
+        connection does not reset it before the client has read the answer."""
+        deadline = time.monotonic() + self.server.read_timeout
+        try:
+            while length > 0 and time.monotonic() < deadline:
+                chunk = self.rfile.read1(min(length, 65536))
+                if not chunk:
+                    break
+                length -= len(chunk)
+        except OSError:
+            pass
+
     def do_POST(self):
-        form = self.read_form()
+        length = self.body_length()
+        if length is not None and length > MAX_FORM_BYTES:
+            self.close_connection = True
+            self.refuse(413, "Payload Too Large: a form is at most %d bytes." % MAX_FORM_BYTES)
+            self.wfile.flush()
+            return self.discard_body(length)
+        if length is None:
+            self.close_connection = True  # where this body ends is unknown
+        form = self.read_form(length)
         if self.request_allowed(post=True) is not True:
             return
         path = urllib.parse.urlsplit(self.path).path
@@ -311,7 +395,95 @@ def read_timeout_setting():
     return value if 0 < value < float("inf") else READ_TIMEOUT_SECONDS
 
 
+class StopRequest:
+    """The stop asked for by SIGTERM or SIGINT. A handler may run inside any call of the main
+    thread, even inside itself when the next signal arrives, so it only sets a flag; the C-level
+    wake-up byte on the pipe then ends the serving loop's wait."""
+
+    SIGNALS = (signal.SIGTERM, signal.SIGINT)
+
+    def __init__(self):
+        self.requested = False
+        self.read_fd, self.write_fd = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+
+    def install(self):
+        signal.set_wakeup_fd(self.write_fd, warn_on_full_buffer=False)
+        for number in self.SIGNALS:
+            signal.signal(number, self.on_signal)
+
+    def on_signal(self, signum, frame):
+        self.requested = True
+
+    def ignore_further(self):
+        """Once stopping, later signals are ignored: left to the default action, one arriving
+        while the interpreter shuts down would end a clean stop with a signal status."""
+        for number in self.SIGNALS:
+            signal.signal(number, signal.SIG_IGN)
+
+    def wake(self):
+        """Ends the loop's wait from another thread, without asking it to stop."""
+        try:
+            os.write(self.write_fd, b"\0")
+        except OSError:
+            pass  # a full pipe wakes the loop already
+
+    def drain(self):
+        try:
+            while True:
+                data = os.read(self.read_fd, 512)
+                if not data:
+                    return
+                if any(number in data for number in self.SIGNALS):
+                    self.requested = True
+        except OSError:
+            pass
+
+
+def serve_until_stopped(server, stop):
+    """Accepts connections until a stop is requested. With nothing to do the loop sleeps in one
+    wait on the listening socket and the stop pipe; while all connections are taken it stops
+    accepting, and the waiting ones stay queued in the kernel until one ends."""
+    server.on_room = stop.wake
+    with selectors.DefaultSelector() as selector:
+        selector.register(stop.read_fd, selectors.EVENT_READ)
+        accepting = False
+        while not stop.requested:
+            room = server.has_room()
+            if room != accepting:
+                if room:
+                    selector.register(server.socket, selectors.EVENT_READ)
+                else:
+                    selector.unregister(server.socket)
+                accepting = room
+            for key, _ in selector.select():
+                if key.fd == stop.read_fd:
+                    stop.drain()
+                elif not stop.requested and server.has_room():
+                    server.accept_one()
+
+
+def raise_descriptor_limit():
+    """Raises the soft descriptor limit to the hard one and returns the soft limit in force."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard != soft:
+        try:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+            soft = hard
+        except (ValueError, OSError):
+            pass  # an unlimited hard limit cannot be the soft one: the old limit stays
+    return soft
+
+
+def connection_cap(descriptor_limit):
+    """Connections served at once: each may hold its socket, a peer lookup and the configuration
+    file with its lock, and some descriptors stay free for logs, backups and their pipes."""
+    if descriptor_limit == resource.RLIM_INFINITY:
+        return MAX_CONNECTIONS
+    return max(1, min(MAX_CONNECTIONS, (descriptor_limit - RESERVED_DESCRIPTORS) // 3))
+
+
 def main():
+    descriptor_limit = raise_descriptor_limit()
     folder = shared_tools_folder()
     try:
         ensure_private_folder(folder)
@@ -327,14 +499,10 @@ def main():
     server = bind_server(engine, host, port, exact)
     if server is None:
         return 3
+    server.max_connections = connection_cap(descriptor_limit)
 
-    stop = threading.Event()
-
-    def on_signal(signum, frame):
-        stop.set()
-
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGINT, on_signal)
+    stop = StopRequest()
+    stop.install()
 
     # Only the engine that holds the port may declare earlier backups interrupted.
     engine.recover_interrupted()
@@ -342,17 +510,14 @@ def main():
         log.write("Removed a temporary copy of the configuration left by an interrupted write: %s" % path)
     address = server.server_address
     log.write("Backup engine listening on http://%s:%d shared=%s" % (address[0], address[1], folder))
-    serving = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
-    serving.start()
     tick = float(os.environ.get("KOLVANE_BACKUP_SCHEDULE_TICK_SECONDS", "") or 30)
     scheduler = threading.Thread(target=engine.schedule_loop, args=(tick,), daemon=True)
     scheduler.start()
 
-    while not stop.wait(0.5):
-        pass
+    serve_until_stopped(server, stop)
+    stop.ignore_further()
     log.write("Backup engine stopping.")
     engine.stop_backups()
-    server.shutdown()
     server.server_close()
     log.write("Backup engine stopped.")
     return 0

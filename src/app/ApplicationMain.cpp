@@ -8,11 +8,13 @@
 #include "Resources.h"
 #include "RootView.h"
 #include "SetupDetectionObjCBridge.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
 #include <QStyleFactory>
+#include <cstdio>
 
 int runApplication(int& argc, char** argv, const std::function<void(QMainWindow*)>& windowOpened) {
     // The legacy dashboard's web engine is loaded after the application starts and must share
@@ -28,6 +30,14 @@ int runApplication(int& argc, char** argv, const std::function<void(QMainWindow*
     // Classes the setup wizard reaches by name.
     SetupDetectionObjCBridge::registerClass();
 
+    // A second start shows the running copy's window instead of starting an engine of its own.
+    SingleInstance instance;
+    if (const SingleInstance::Claim claim = instance.claim(); claim != SingleInstance::Claim::running) {
+        if (claim == SingleInstance::Claim::unreachable)
+            std::fputs("KOLVANE Project Backup is already running but did not answer.\n", stderr);
+        return claim == SingleInstance::Claim::handedOver ? 0 : 1;
+    }
+
     KolvaneProjectBackupApp app;
     app.setRootViewFactory([](QWidget* parent) -> QWidget* {
         PythonService& engine = PythonService::shared();
@@ -35,6 +45,7 @@ int runApplication(int& argc, char** argv, const std::function<void(QMainWindow*
     });
     app.setPreferencesViewFactory([](QWidget* parent) -> QWidget* { return new PreferencesView(parent); });
     QMainWindow* window = app.openMainWindow();
+    instance.setWindow(window);
     app.delegate()->applicationDidFinishLaunching();
     if (windowOpened)
         windowOpened(window);

@@ -3,6 +3,7 @@
 #include "SetupDetectionSupport.h"
 
 #include "EventLog.h"
+#include "RegularFile.h"
 #include "SharedPaths.h"
 
 #include <QDir>
@@ -135,8 +136,9 @@ QJsonObject SetupDetectionService::configObject() const {
         return {};
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logDebug(prefix + QStringLiteral(", exists=true, error=") + file.errorString());
+    QString openError;
+    if (!RegularFile::openForReading(file, &openError)) {
+        logDebug(prefix + QStringLiteral(", exists=true, error=") + openError);
         return {};
     }
     QJsonParseError parseError;

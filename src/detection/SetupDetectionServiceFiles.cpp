@@ -2,6 +2,7 @@
 #include "SetupDetectionService.h"
 
 #include "PrivateFile.h"
+#include "RegularFile.h"
 #include "SetupDetectionSupport.h"
 
 #include <QDateTime>
@@ -52,9 +53,7 @@ SetupConfigurationDetectionResult SetupDetectionService::detectCurrentConfigurat
     QFile file(path);
     QString error;
     QJsonDocument document;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else {
+    if (RegularFile::openForReading(file, &error)) {
         QJsonParseError parseError;
         document = QJsonDocument::fromJson(file.readAll(), &parseError);
         if (parseError.error != QJsonParseError::NoError)

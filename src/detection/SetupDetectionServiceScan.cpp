@@ -3,6 +3,7 @@
 
 #include "ConfigFileLock.h"
 #include "PrivateFile.h"
+#include "RegularFile.h"
 #include "SharedPaths.h"
 
 #include <QDir>
@@ -180,8 +181,9 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(
     QJsonObject object;
     if (QFileInfo::exists(path)) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(error, QStringLiteral("QFileDevice"), file.error(), file.errorString());
+        QString openError;
+        if (!RegularFile::openForReading(file, &openError))
+            return fail(error, QStringLiteral("QFileDevice"), QFileDevice::OpenError, openError);
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
         if (parseError.error != QJsonParseError::NoError)

@@ -4,6 +4,7 @@
 #include "ConfigFileLock.h"
 #include "NativeDashboardStore.h"
 #include "PrivateFile.h"
+#include "RegularFile.h"
 #include "SharedPaths.h"
 
 #include <QDir>
@@ -121,8 +122,9 @@ bool DiagnosticsStore::readSharedConfigurationObject(QJsonObject* object, QStrin
         return true;
     }
     QFile file(m_configPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Shared Configuration could not be read: %1.").arg(file.errorString());
+    QString openError;
+    if (!RegularFile::openForReading(file, &openError)) {
+        *error = QStringLiteral("Shared Configuration could not be read: %1.").arg(openError);
         return false;
     }
     QJsonParseError parseError;

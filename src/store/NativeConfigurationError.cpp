@@ -19,6 +19,13 @@ NativeConfigurationError NativeConfigurationError::fromFile(const QFileDevice& f
             {{QStringLiteral("path"), path}}};
 }
 
+NativeConfigurationError NativeConfigurationError::notOpened(const QString& message, const QString& path) {
+    return {QStringLiteral("QFileDevice"),
+            static_cast<int>(QFileDevice::OpenError),
+            message,
+            {{QStringLiteral("path"), path}}};
+}
+
 NativeConfigurationError NativeConfigurationError::fromParse(const QJsonParseError& error) {
     return {QStringLiteral("QJsonParseError"),
             static_cast<int>(error.error),

@@ -20,6 +20,8 @@ public:
     // "Configuration root is not an object." in the configuration domain, code 1.
     static NativeConfigurationError rootIsNotObject();
     static NativeConfigurationError fromFile(const QFileDevice& file, const QString& path);
+    // The file could not be opened; `message` says why (RegularFile::openForReading).
+    static NativeConfigurationError notOpened(const QString& message, const QString& path);
     static NativeConfigurationError fromParse(const QJsonParseError& error);
     // A file operation that failed without a QFileDevice to ask (copy, remove, create).
     static NativeConfigurationError fileOperation(const QString& message, const QString& path);

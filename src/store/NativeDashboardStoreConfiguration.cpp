@@ -2,6 +2,7 @@
 
 #include "NativeJson.h"
 #include "PrivateFile.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -19,9 +20,10 @@ const QString configErrorKey = QStringLiteral("config_error");
 std::optional<QJsonObject> NativeDashboardStore::readConfigurationObject(const QString& path,
                                                                          NativeConfigurationError* error) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString openError;
+    if (!RegularFile::openForReading(file, &openError)) {
         if (error)
-            *error = NativeConfigurationError::fromFile(file, path);
+            *error = NativeConfigurationError::notOpened(openError, path);
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();

@@ -1,6 +1,7 @@
 #include "NativeDashboardStore.h"
 
 #include "NativeJson.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,11 +19,15 @@ const QString none = QStringLiteral("<none>");
 
 std::optional<QByteArray> readBytes(const QString& path, NativeConfigurationError* error = nullptr) {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return bytes;
+    QString openError;
+    if (!RegularFile::openForReading(file, &openError)) {
+        if (error)
+            *error = NativeConfigurationError::notOpened(openError, path);
+        return std::nullopt;
     }
+    QByteArray bytes = file.readAll();
+    if (file.error() == QFileDevice::NoError)
+        return bytes;
     if (error)
         *error = NativeConfigurationError::fromFile(file, path);
     return std::nullopt;

@@ -2,10 +2,13 @@
 
 #include "ConfigFileLock.h"
 #include "PrivateFile.h"
+#include "RegularFile.h"
 #include "SharedPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -34,7 +37,8 @@ std::optional<QJsonObject> validConfigurationAt(const QString& path) {
 
 std::optional<QByteArray> fileBytes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString openError;
+    if (!RegularFile::openForReading(file, &openError))
         return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -83,6 +87,30 @@ bool validateReadableConfiguration(const QJsonObject& object, std::optional<QStr
     return true;
 }
 
+// Copies that a writer killed before its rename left behind; each may hold the password. Our
+// writers name theirs "<target>.XXXXXX", the engine ".<target>.<12 hex digits>.tmp". Called only
+// under the configuration lock, which every writer holds while its copy exists.
+void removeLeftoverTemporaryCopies() {
+    const QString folder = SharedPaths::sharedToolsFolder();
+    const QString config = QRegularExpression::escape(SharedPaths::configFileName());
+    const QString backup =
+        QRegularExpression::escape(QFileInfo(NativeDashboardStore::configBackupURL()).fileName());
+    const QRegularExpression leftover(
+        QStringLiteral("\\A(?:(?:%1|%2)\\.[A-Za-z0-9]{6}|\\.%1\\.[0-9a-f]{12}\\.tmp)\\z")
+            .arg(config, backup));
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!leftover.match(name).hasMatch())
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (QFile::remove(path))
+            NativeDashboardStore::logNativeDashboard(
+                QStringLiteral(
+                    "Removed a temporary copy of the configuration left by an interrupted write: ") +
+                path);
+    }
+}
+
 } // namespace
 
 QString NativeDashboardStore::restoredFromBackupNotice() {
@@ -125,6 +153,8 @@ bool NativeDashboardStore::validateConfigurationForStartup(
         return true;
     }
     logReport(QStringLiteral("startup_begin"), QStringLiteral("not run"), QStringLiteral("none"));
+    if (lock->isLocked())
+        removeLeftoverTemporaryCopies();
 
     if (!QFileInfo::exists(path)) {
         if (!writeConfigurationObject(defaultConfiguration(), error))

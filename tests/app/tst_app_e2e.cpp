@@ -1,6 +1,7 @@
 // The real executable from a first start through the setup wizard to the dashboard, and a second
 // start straight to the dashboard, driven over the accessibility bus as a screen reader would.
 #include "AccessibilityClient.h"
+#include "AppLaunch.h"
 #include "PgCluster.h"
 #include "TestPaths.h"
 
@@ -15,10 +16,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifndef KVB_APP_EXECUTABLE
-#define KVB_APP_EXECUTABLE ""
-#endif
 
 namespace {
 
@@ -40,21 +37,9 @@ private:
     QString settingsFile() const { return m_root.path() + "/settings.ini"; }
 
     std::unique_ptr<QProcess> launch() {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KOLVANE_BACKUP_SHARED_DIR", sharedDir());
-        environment.insert("KOLVANE_BACKUP_DEFAULT_BACKUP_DIR", m_root.path() + "/KolvaneBackups");
-        environment.insert("KOLVANE_BACKUP_SETTINGS_FILE", settingsFile());
-        environment.insert("XDG_DATA_HOME", m_root.path() + "/data");
-        environment.insert("XDG_CACHE_HOME", m_root.path() + "/cache");
-        environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        environment.remove("KOLVANE_BACKUP_DEVELOPER_MODE");
-        environment.remove("KOLVANE_BACKUP_RESOURCES_DIR");
-        m_accessibility->addTo(environment);
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(KVB_APP_EXECUTABLE), {});
-        return process;
+        QProcessEnvironment bus;
+        m_accessibility->addTo(bus);
+        return launchApplication(m_root.path(), bus);
     }
 
     // Quits through the menu, as a user would, so that the engine is stopped too.

@@ -168,11 +168,11 @@ class Engine:
         env.update(self.extra_env)
         return env
 
-    def launch(self):
+    def launch(self, preexec_fn=None):
         output = open(self.output_path, "ab")
         self.process = subprocess.Popen([os.path.join(python_home(), "bin", "python3"), ENGINE_SCRIPT],
                                         env=self.environment(), stdout=output, stderr=subprocess.STDOUT,
-                                        cwd="/")
+                                        cwd="/", preexec_fn=preexec_fn)
         output.close()
         return self.process
 

@@ -1,3 +1,4 @@
+#include "ProcessState.h"
 #include "PythonService.h"
 #include "SystemLog.h"
 #include "TestEnvironment.h"
@@ -28,6 +29,11 @@
 namespace {
 
 const QString scriptPath = QStringLiteral("backup_engine/kolvane_project_backup.py");
+
+// Limits for what no promise of the host bounds: a process starting or ending. Generous, so
+// that only a fault reaches them, however busy the machine is.
+constexpr double startLimit = 60;
+constexpr int endMilliseconds = 30000;
 
 // Common head of every test engine: records its pid, reads its address from the launch
 // environment and can serve GET with a fixed status (retrying the bind while an engine that
@@ -61,16 +67,6 @@ int freePort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
-}
-
-bool alive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 'X';
-    return state != 'Z' && state != 'X';
 }
 
 bool portAccepts(int port) {
@@ -213,9 +209,9 @@ serve())PY");
         SystemLogCapture log;
         PythonService service(fixture.resources(), fixture.port());
 
-        auto first = outcomeOf(service.ensureEngineRunning(8));
+        auto first = outcomeOf(service.ensureEngineRunning(startLimit));
         QCOMPARE(service.state(), EngineState::starting());
-        auto second = outcomeOf(service.ensureEngineRunning(8));
+        auto second = outcomeOf(service.ensureEngineRunning(startLimit));
         const Outcome a = QCoro::waitFor(first);
         const Outcome b = QCoro::waitFor(second);
         QVERIFY(!a.failed && !b.failed);
@@ -357,7 +353,7 @@ serve())PY");
             fixture.writeEngine("serve()", path);
         SystemLogCapture log;
         PythonService service(fixture.resources(), fixture.port());
-        QVERIFY(!ensure(service, 5).failed);
+        QVERIFY(!ensure(service, startLimit).failed);
         QCOMPARE(log.count("[EngineBridge] Starting backup engine."), 1);
         const QString line = log.lines().filter("[EngineBridge] Starting backup engine.").first();
         QVERIFY2(line.endsWith(" engine=" + fixture.resources() + '/' + launched), qPrintable(line));
@@ -385,13 +381,20 @@ time.sleep(60))PY" << false;
         fixture.writeEngine(body);
         SystemLogCapture log;
         PythonService service(fixture.resources(), fixture.port());
-        const double limit = 1.2;
-        const Outcome outcome = ensure(service, limit);
-        QCOMPARE(!outcome.failed, reachable);
         if (reachable) {
+            QVERIFY(!ensure(service, startLimit).failed);
             QCOMPARE(service.state(), EngineState::running());
             return;
         }
+        // The engine is up (or, without a listener, at least started) before the timed wait,
+        // so the bound below is the host's promise alone, not how fast a process starts.
+        QVERIFY(ensure(service, 0).failed);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.pids().isEmpty(), endMilliseconds);
+        if (!body.startsWith("time.sleep"))
+            QTRY_VERIFY_WITH_TIMEOUT(portAccepts(fixture.port()), endMilliseconds);
+        const double limit = 1.2;
+        const Outcome outcome = ensure(service, limit);
+        QVERIFY(outcome.failed);
         // A probe never hangs past its one-second time-out.
         QVERIFY2(outcome.seconds >= limit && outcome.seconds < limit + 2.0,
                  qPrintable(QString::number(outcome.seconds)));
@@ -417,7 +420,7 @@ time.sleep(60))PY" << false;
         QTRY_COMPARE(log.count("[EngineBridge] " + fixture.timeoutText()), 2);
 
         published.clear();
-        auto later = outcomeOf(service.ensureEngineRunning(8));
+        auto later = outcomeOf(service.ensureEngineRunning(startLimit));
         QCOMPARE(published.events(), QStringList({"state=Engine Starting", "lastError=<null>"}));
         QCOMPARE(service.lastTechnicalError(), fixture.timeoutText());
         const Outcome outcome = QCoro::waitFor(later);
@@ -449,12 +452,12 @@ time.sleep(60))PY" << false;
         Published published(service);
         const QString exitText = "Backup engine process exited with status 2.";
         if (status == 0) {
-            QTRY_COMPARE_WITH_TIMEOUT(service.state(), EngineState::stopped(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(service.state(), EngineState::stopped(), endMilliseconds);
             QCOMPARE(service.lastError(), PythonService::userMessage());
             QCOMPARE(service.lastTechnicalError(), fixture.timeoutText());
             QCOMPARE(published.events(), QStringList({"state=Engine Stopped"}));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(service.lastTechnicalError(), exitText, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(service.lastTechnicalError(), exitText, endMilliseconds);
             QCOMPARE(published.events(), QStringList({"technical=" + exitText}));
             QCOMPARE(service.state(), EngineState::failed(PythonService::userMessage()));
             QCOMPARE(log.count("[EngineBridge] " + exitText), 1);
@@ -462,7 +465,7 @@ time.sleep(60))PY" << false;
 
         // The ended engine is forgotten: the next caller launches a new one.
         fixture.writeEngine("serve()");
-        QVERIFY(!ensure(service, 5).failed);
+        QVERIFY(!ensure(service, startLimit).failed);
         QCOMPARE(log.count("[EngineBridge] Starting backup engine."), 2);
         QCOMPARE(fixture.pids().size(), 2);
     }
@@ -478,7 +481,7 @@ sys.stdout.write("  ready on %d  \n" % PORT)
 serve())PY");
         SystemLogCapture log;
         PythonService service(fixture.resources(), fixture.port());
-        QVERIFY(!ensure(service, 5).failed);
+        QVERIFY(!ensure(service, startLimit).failed);
         QTRY_COMPARE(service.lastConsoleLine(), QStringLiteral("ready on %1").arg(fixture.port()));
         const QStringList engineLines = log.lines().filter(QRegularExpression("^\\[PythonEngine\\] "));
         QVERIFY2(engineLines.contains("[PythonEngine] progress 100% done %s %n %%\n"),
@@ -494,23 +497,23 @@ serve())PY");
         fixture.writeEngine("serve()");
         SystemLogCapture log;
         PythonService service(fixture.resources(), fixture.port());
-        QVERIFY(!ensure(service, 5).failed);
+        QVERIFY(!ensure(service, startLimit).failed);
         service.stop();
         QCOMPARE(service.state(), EngineState::stopped());
-        QVERIFY(!ensure(service, 5).failed);
+        QVERIFY(!ensure(service, startLimit).failed);
         const QList<qint64> pids = fixture.pids();
         QCOMPARE(pids.size(), 2);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pids[0]), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids[0]), endMilliseconds);
         QTest::qWait(500);
         QCOMPARE(service.state(), EngineState::running());
         QCOMPARE(log.count("[EngineBridge] Backup engine process exited"), 0);
-        QVERIFY(!ensure(service, 5).failed);
+        QVERIFY(!ensure(service, startLimit).failed);
         QCOMPARE(log.count("[EngineBridge] Starting backup engine."), 2);
 
         // The newer engine is still held: stop() ends it.
         service.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pids[1]), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids[1]), endMilliseconds);
     }
 
     void browserFallback_data() {
@@ -589,7 +592,7 @@ serve())PY");
         }
         const QList<qint64> pids = fixture.pids();
         QCOMPARE(pids.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pids.first()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids.first()), endMilliseconds);
         QVERIFY(!portAccepts(fixture.port()));
     }
 
@@ -599,26 +602,27 @@ serve())PY");
         const int port = freePort();
         SystemLogCapture log;
         PythonService service(environment.resourcesDir(), port);
-        const Outcome outcome = ensure(service, 15);
+        const Outcome outcome = ensure(service, startLimit);
         QVERIFY2(!outcome.failed, qPrintable(log.lines().join('\n')));
         QCOMPARE(outcome.url.toString(), QStringLiteral("http://127.0.0.1:%1").arg(port));
         QCOMPARE(service.state(), EngineState::running());
         QNetworkAccessManager network;
         network.setProxy(QNetworkProxy::NoProxy);
         std::unique_ptr<QNetworkReply> page(network.get(QNetworkRequest(outcome.url)));
-        QTRY_VERIFY_WITH_TIMEOUT(page->isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isFinished(), endMilliseconds);
         QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
 
         // "Retry" stops the engine and ensures it again at once, while the old one still holds
         // the port: the new engine must take the port over and stay up.
         service.stop();
-        const Outcome retried = ensure(service, 15);
+        const Outcome retried = ensure(service, startLimit);
         QVERIFY2(!retried.failed, qPrintable(log.lines().join('\n')));
-        QTRY_COMPARE_WITH_TIMEOUT(log.lines().filter("Backup engine listening on").size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.lines().filter("Backup engine listening on").size(), 2,
+                                  endMilliseconds);
         QCOMPARE(service.state(), EngineState::running());
         QCOMPARE(log.count("[EngineBridge] Backup engine process exited"), 0);
         service.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(port), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(port), endMilliseconds);
     }
 };
 
@@ -628,7 +632,7 @@ namespace {
 // never destroyed and stops its engine when the application quits.
 QCoro::Task<> runApplication(PythonService* service, QString mode) {
     try {
-        co_await service->ensureEngineRunning(10);
+        co_await service->ensureEngineRunning(startLimit);
     } catch (const PythonService::StartupError&) {
         std::_Exit(3);
     }

@@ -9,8 +9,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <memory>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace StoreTest;
@@ -328,6 +330,88 @@ private slots:
         QCOMPARE(validate(&ok), std::nullopt);
         QVERIFY(!ok);
         QVERIFY(QFileInfo(blocked.sharedDir()).isFile());
+    }
+
+    // Each writer keeps a temporary copy, possibly holding the password, until its rename; one
+    // killed in between leaves it behind for the next start to remove under the lock.
+    void leftoverTemporaryCopiesAreRemoved() {
+        QVERIFY(writeFile(configPath(), R"({"config_version":1,"libraries":[],"email_alerts":{}})"));
+        const QStringList leftovers{"kolvane_backup_gui_config.json.AbCdEf",
+                                    "kolvane_backup_gui_config.json.x7Y2z9", "config.backup.json.QwErTy",
+                                    ".kolvane_backup_gui_config.json.0123456789ab.tmp"};
+        const QStringList kept{"kolvane_backup_gui_config.json.lock",
+                               "kolvane_backup_gui_config.json.backup.json",
+                               "kolvane_backup_gui_config.json.AbCdE",
+                               "kolvane_backup_gui_config.json.AbCdEfG",
+                               "other.json.AbCdEf",
+                               ".kolvane_backup_gui_config.json.notatoken123.tmp",
+                               "kolvane_backup_gui_config.bad_20260304_050607.json"};
+        for (const QString& name : leftovers + kept)
+            QVERIFY(writeFile(m_env->sharedDir() + "/" + name, R"({"postgres_password":"secret"})"));
+        const auto present = [this](const QStringList& names) {
+            QStringList found;
+            for (const QString& name : names)
+                if (QFileInfo::exists(m_env->sharedDir() + "/" + name))
+                    found.append(name);
+            return found;
+        };
+
+        // Another holder of the lock may be writing one of them right now: nothing goes then.
+        {
+            ConfigFileLock held;
+            std::optional<QString> notice;
+            NativeConfigurationError error;
+            QVERIFY(NativeDashboardStore::validateConfigurationForStartup(notice, &error, m_now,
+                                                                          std::chrono::milliseconds(50)));
+            QCOMPARE(present(leftovers), leftovers);
+        }
+        bool ok = false;
+        validate(&ok);
+        QVERIFY(ok);
+        QCOMPARE(present(leftovers), QStringList());
+        QCOMPARE(present(kept), kept);
+        QVERIFY(logText().contains(
+            "Removed a temporary copy of the configuration left by an interrupted write: " +
+            m_env->sharedDir() + "/config.backup.json.QwErTy"));
+    }
+
+    // A FIFO in place of the file used to block the reader in open() for good, with no window.
+    void configurationPathThatIsNoRegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void configurationPathThatIsNoRegularFile() {
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(configPath());
+        QVERIFY(kind == "fifo" ? ::mkfifo(path.constData(), 0600) == 0 : QDir().mkdir(configPath()));
+        bool ok = true;
+        NativeConfigurationError error;
+        QThread* worker = QThread::create([&] {
+            std::optional<QString> notice;
+            ok = NativeDashboardStore::validateConfigurationForStartup(notice, &error, m_now);
+        });
+        worker->start();
+        const bool finished = worker->wait(20000);
+        if (!finished) {
+            // Let a reader blocked in open() go before failing.
+            const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            worker->wait();
+            ::close(writer);
+        }
+        delete worker;
+        QVERIFY2(finished, "the reader blocked on the path");
+        QVERIFY(!ok);
+        QVERIFY(error.isDamagedLeftInPlace());
+        QVERIFY(quarantineCopies().isEmpty());
+        QVERIFY(kind == "fifo" ? QFileInfo(configPath()).isFile() == false && QFileInfo::exists(configPath())
+                               : QFileInfo(configPath()).isDir());
+        const std::optional<QJsonObject> read =
+            NativeDashboardStore::readConfigurationObject(configPath(), &error);
+        QVERIFY(!read);
+        QCOMPARE(error.localizedDescription(), kind == "fifo" ? QString("file to open is not a regular file")
+                                                              : QString("file to open is a directory"));
     }
 
     void validationWaitsForTheLock() {
