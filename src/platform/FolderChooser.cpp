@@ -1,5 +1,8 @@
 #include "FolderChooser.h"
 
+#include "Workspace.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -19,10 +22,9 @@ void FolderChooser::choose(QWidget* parent, const Request& request, Completion d
         QTimer::singleShot(0, [done, answer] { done(answer); });
         return;
     }
-    auto* dialog = new QFileDialog(parent, request.title, request.startFolder);
+    auto* dialog = new QFileDialog(parent, request.title, startDirectory(request.startFolder));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
     dialog->setLabelText(QFileDialog::Accept, request.prompt);
     if (!request.message.isEmpty())
@@ -37,6 +39,12 @@ void FolderChooser::choose(QWidget* parent, const Request& request, Completion d
             done(std::nullopt);
     });
     dialog->open();
+}
+
+QString FolderChooser::startDirectory(const QString& wanted) {
+    // A relative entry would resolve against the working folder, which means nothing to the user.
+    const QString existing = Workspace::nearestExistingFolder(wanted);
+    return existing.isEmpty() ? QDir::homePath() : existing;
 }
 
 void FolderChooser::setAnswerer(Answerer value) {

@@ -57,7 +57,7 @@ private slots:
                                                   "Technical Details"};
         QTest::newRow("folder access")
             << int(DiagnosticsCheckID::folderAccess)
-            << QStringList{"Grant Folder Access...", "Open System Settings", "Technical Details"};
+            << QStringList{"Grant Folder Access...", "Open Folder in Files", "Technical Details"};
         QTest::newRow("scheduler") << int(DiagnosticsCheckID::scheduler)
                                    << QStringList{"Open Settings", "Run Again", "Technical Details"};
         QTest::newRow("destination") << int(DiagnosticsCheckID::backupDestination)

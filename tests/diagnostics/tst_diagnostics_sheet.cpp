@@ -152,7 +152,7 @@ private slots:
         QVERIFY(access->hasDisclosure());
         QVERIFY(!access->isExpanded());
         QCOMPARE(titles(access->recoveryButtons()),
-                 QStringList({"Grant Folder Access...", "Open System Settings", "Technical Details"}));
+                 QStringList({"Grant Folder Access...", "Open Folder in Files", "Technical Details"}));
         QCOMPARE(titles(sheet->row(DiagnosticsCheckID::scheduler)->recoveryButtons()),
                  QStringList({"Open Settings", "Run Again", "Technical Details"}));
 
