@@ -165,14 +165,19 @@ void drawCheckedShield(QPainter& p, bool filled, qreal s) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-// A drive seen from the front with its light, and a plus badge above its trailing end.
-void drawDriveWithPlus(QPainter& p, qreal s) {
-    p.drawRoundedRect(QRectF(s * 0.06, s * 0.46, s * 0.72, s * 0.34), s * 0.08, s * 0.08);
+// A drive seen from the front, its light near the trailing end.
+void drawDrive(QPainter& p, const QRectF& body, qreal s) {
+    p.drawRoundedRect(body, s * 0.08, s * 0.08);
     p.save();
     p.setBrush(p.pen().color());
     p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(s * 0.62, s * 0.63), s * 0.05, s * 0.05);
+    p.drawEllipse(QPointF(body.right() - s * 0.16, body.center().y()), s * 0.05, s * 0.05);
     p.restore();
+}
+
+// A drive with a plus badge above its trailing end.
+void drawDriveWithPlus(QPainter& p, qreal s) {
+    drawDrive(p, QRectF(s * 0.06, s * 0.46, s * 0.72, s * 0.34), s);
     const QPointF badge(s * 0.78, s * 0.22);
     p.drawLine(badge - QPointF(s * 0.15, 0), badge + QPointF(s * 0.15, 0));
     p.drawLine(badge - QPointF(0, s * 0.15), badge + QPointF(0, s * 0.15));
@@ -180,12 +185,7 @@ void drawDriveWithPlus(QPainter& p, qreal s) {
 
 // A drive on a line: a server reached over the network.
 void drawConnectedDrive(QPainter& p, qreal s) {
-    p.drawRoundedRect(QRectF(s * 0.12, s * 0.1, s * 0.76, s * 0.36), s * 0.08, s * 0.08);
-    p.save();
-    p.setBrush(p.pen().color());
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(s * 0.7, s * 0.28), s * 0.05, s * 0.05);
-    p.restore();
+    drawDrive(p, QRectF(s * 0.12, s * 0.1, s * 0.76, s * 0.36), s);
     p.drawLine(QPointF(s * 0.5, s * 0.46), QPointF(s * 0.5, s * 0.84));
     p.drawLine(QPointF(s * 0.08, s * 0.84), QPointF(s * 0.92, s * 0.84));
 }

@@ -91,8 +91,9 @@ private slots:
         using Action = DiagnosticsRecoveryAction;
         QCOMPARE(Action::allCases().size(), 8);
         QCOMPARE(Action(Action::runAgain).systemImage(), Action(Action::runLibraryScanAgain).systemImage());
+        // Opening the folder concerned carries the folder symbol, not the Settings gear.
         QCOMPARE(Action(Action::openSystemSettings).systemImage(),
-                 Action(Action::openSettings).systemImage());
+                 Action(Action::chooseBackupDestination).systemImage());
         QCOMPARE(Action(Action::chooseBackupDestination).title(), "Choose Backup Destination...");
         QVERIFY(!Action(Action::chooseDifferentFolder).title().contains(QChar(0x2026)));
         for (const Action action : Action::allCases())

@@ -86,20 +86,16 @@ void addControls() {
         group->header()->setMinimumWidth(90);
         return group->header();
     });
-    QTest::newRow("wizard start")
-        << Factory([] { return setupButton(SetupButton::Look::welcomeStart, "Start Quick Setup"); });
-    QTest::newRow("wizard scan secondary")
-        << Factory([] { return setupButton(SetupButton::Look::scanSecondary, "Cancel Setup"); });
-    QTest::newRow("wizard scan recovery")
-        << Factory([] { return setupButton(SetupButton::Look::scanRecovery, "Run Scan Again"); });
-    QTest::newRow("wizard ready primary")
-        << Factory([] { return setupButton(SetupButton::Look::readyPrimary, "Start Protecting My Projects"); });
-    QTest::newRow("wizard ready secondary")
-        << Factory([] { return setupButton(SetupButton::Look::readySecondary, "Review Settings"); });
-    QTest::newRow("wizard developer back")
-        << Factory([] { return setupButton(SetupButton::Look::developerBack, "Previous first-run screen"); });
-    QTest::newRow("wizard developer next")
-        << Factory([] { return setupButton(SetupButton::Look::developerNext, "Next"); });
+    using Look = SetupButton::Look;
+    for (const auto& [name, look, text] : QList<std::tuple<const char*, Look, QString>>{
+             {"wizard start", Look::welcomeStart, "Start Quick Setup"},
+             {"wizard scan secondary", Look::scanSecondary, "Cancel Setup"},
+             {"wizard scan recovery", Look::scanRecovery, "Run Scan Again"},
+             {"wizard ready primary", Look::readyPrimary, "Start Protecting My Projects"},
+             {"wizard ready secondary", Look::readySecondary, "Review Settings"},
+             {"wizard developer back", Look::developerBack, "Previous first-run screen"},
+             {"wizard developer next", Look::developerNext, "Next"}})
+        QTest::newRow(name) << Factory([look = look, text = text] { return setupButton(look, text); });
     QTest::newRow("frequency segment") << Factory([] {
         auto* segment = new QPushButton("Weekly");
         segment->setCheckable(true);
