@@ -1,9 +1,11 @@
 #include "FolderChooser.h"
 
+#include "PortalFolderChooser.h"
 #include "Workspace.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -22,9 +24,18 @@ void FolderChooser::choose(QWidget* parent, const Request& request, Completion d
         QTimer::singleShot(0, [done, answer] { done(answer); });
         return;
     }
+    // The desktop's own chooser where a portal offers one, Qt's dialog otherwise.
+    QPointer<QWidget> owner(parent);
+    PortalFolderChooser::choose(QDBusConnection::sessionBus(), parent, request, done, [owner, request, done] {
+        showDialog(owner, request, done);
+    });
+}
+
+void FolderChooser::showDialog(QWidget* parent, const Request& request, Completion done) {
     auto* dialog = new QFileDialog(parent, request.title, startDirectory(request.startFolder));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
     dialog->setLabelText(QFileDialog::Accept, request.prompt);
     if (!request.message.isEmpty())

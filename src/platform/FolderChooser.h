@@ -7,8 +7,8 @@
 class QWidget;
 
 // Asks the user for one folder, window-modal and asynchronous. The chooser is the desktop's own
-// where Qt has one (the file chooser portal or the desktop's platform theme), Qt's own dialog
-// otherwise; tests install an answer instead.
+// through the file chooser portal where one runs, Qt's own dialog otherwise; tests install an
+// answer instead.
 class FolderChooser {
 public:
     struct Request {
@@ -29,4 +29,7 @@ public:
     static QString startDirectory(const QString& wanted);
     // Tests: every later choose() is answered by `answerer` (empty function restores the dialog).
     static void setAnswerer(Answerer answerer);
+
+private:
+    static void showDialog(QWidget* parent, const Request& request, Completion done);
 };

@@ -1,11 +1,14 @@
 #include "Appearance.h"
 #include "DesktopColorScheme.h"
 #include "FolderChooser.h"
+#include "PortalFolderChooser.h"
 #include "Workspace.h"
 
 #include <QApplication>
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
 #include <QProcess>
@@ -22,11 +25,12 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 
 // The desktop portal's settings as a desktop publishes them: the colour scheme, and a signal
 // when it changes.
-class FakePortal : public QObject {
+class FakeSettings : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
+    explicit FakeSettings(QObject* parent) : QDBusAbstractAdaptor(parent) {}
     uint colorScheme = 0;
 
 public slots:
@@ -38,13 +42,39 @@ public slots:
     }
 };
 
+// The portal's file chooser: records what it was asked and names the request object as the
+// portal does; the test answers through that object's Response signal.
+class FakeFileChooser : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.FileChooser")
+
+public:
+    explicit FakeFileChooser(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+    QString caller;
+    QString title;
+    QVariantMap options;
+    QString requestPath;
+
+public slots:
+    QDBusObjectPath OpenFile(const QString&, const QString& givenTitle, const QVariantMap& givenOptions) {
+        title = givenTitle;
+        options = givenOptions;
+        QString sender = caller.mid(1);
+        sender.replace('.', '_');
+        requestPath = portalPath + "/request/" + sender + "/" + givenOptions.value("handle_token").toString();
+        return QDBusObjectPath(requestPath);
+    }
+};
+
 class DesktopIntegrationTest : public QObject {
     Q_OBJECT
 
 private:
     QProcess m_daemon;
     QString m_address;
-    FakePortal m_portal;
+    QObject m_portal;
+    FakeSettings* m_settings = new FakeSettings(&m_portal);
+    FakeFileChooser* m_chooser = new FakeFileChooser(&m_portal);
     QDBusConnection m_portalBus{QString()};
 
     void announce(const QString& group, const QString& key, uint value) {
@@ -63,7 +93,7 @@ private slots:
         m_portalBus = QDBusConnection::connectToBus(m_address, "kvb-portal");
         QVERIFY(m_portalBus.isConnected());
         QVERIFY(m_portalBus.registerService("org.freedesktop.portal.Desktop"));
-        QVERIFY(m_portalBus.registerObject(portalPath, &m_portal, QDBusConnection::ExportAllSlots));
+        QVERIFY(m_portalBus.registerObject(portalPath, &m_portal, QDBusConnection::ExportAdaptors));
     }
 
     void cleanupTestCase() {
@@ -74,7 +104,7 @@ private slots:
     }
 
     void portalPreferenceIsReadAndFollowed() {
-        m_portal.colorScheme = 1;
+        m_settings->colorScheme = 1;
         const QDBusConnection client = QDBusConnection::connectToBus(m_address, "kvb-client");
         DesktopColorScheme scheme(client);
         // Asked without blocking: the answer comes on the event loop.
@@ -123,7 +153,7 @@ private slots:
         QApplication::setPalette(initial);
         QVERIFY(!Appearance::isDark());
 
-        m_portal.colorScheme = 1;
+        m_settings->colorScheme = 1;
         QSignalSpy schemeChanged(Appearance::notifier(), &AppearanceNotifier::schemeChanged);
         Appearance::followDesktopScheme();
         QTRY_VERIFY(Appearance::isDark());
@@ -142,6 +172,54 @@ private slots:
         // No preference gives back the palette the application started with.
         announce("org.freedesktop.appearance", "color-scheme", 0);
         QTRY_COMPARE(QApplication::palette().color(QPalette::Window), initial.color(QPalette::Window));
+    }
+
+    void folderChooserUsesThePortal() {
+        const QDBusConnection client = QDBusConnection::connectToBus(m_address, "kvb-client");
+        m_chooser->caller = client.baseService();
+        QTemporaryDir root;
+        FolderChooser::Request request;
+        request.title = "Choose Backup Destination";
+        request.prompt = "Choose Folder";
+        request.startFolder = root.path() + "/not/made/yet";
+        // The user picks a folder, then cancels a second time.
+        for (const auto& [code, answer] : QList<std::pair<uint, std::optional<QString>>>{
+                 {0, root.path() + "/chosen"}, {1, std::nullopt}}) {
+            std::optional<std::optional<QString>> result;
+            bool unavailable = false;
+            PortalFolderChooser::choose(
+                client, nullptr, request, [&](std::optional<QString> folder) { result = folder; },
+                [&] { unavailable = true; });
+            QTRY_VERIFY(!m_chooser->requestPath.isEmpty());
+            QCOMPARE(m_chooser->title, request.title);
+            QCOMPARE(m_chooser->options.value("directory").toBool(), true);
+            QCOMPARE(m_chooser->options.value("accept_label").toString(), request.prompt);
+            // Opened at the nearest folder that exists, as the portal wants it: bytes ending in a zero.
+            QCOMPARE(m_chooser->options.value("current_folder").toByteArray(), root.path().toLocal8Bit() + '\0');
+            QDBusMessage response = QDBusMessage::createSignal(m_chooser->requestPath,
+                                                               "org.freedesktop.portal.Request", "Response");
+            QVariantMap results;
+            if (answer)
+                results.insert("uris", QStringList{QUrl::fromLocalFile(*answer).toString()});
+            response << code << results;
+            QVERIFY(m_portalBus.send(response));
+            QTRY_VERIFY(result.has_value());
+            QCOMPARE(*result, answer);
+            QVERIFY(!unavailable);
+            m_chooser->requestPath.clear();
+        }
+    }
+
+    void folderChooserFallsBackWithoutAPortal() {
+        QVERIFY(m_portalBus.unregisterService("org.freedesktop.portal.Desktop"));
+        const QDBusConnection client = QDBusConnection::connectToBus(m_address, "kvb-client");
+        bool unavailable = false;
+        bool answered = false;
+        PortalFolderChooser::choose(client, nullptr, FolderChooser::Request{},
+                                    [&](std::optional<QString>) { answered = true; }, [&] { unavailable = true; });
+        QTRY_VERIFY(unavailable);
+        QVERIFY(!answered);
+        QVERIFY(m_portalBus.registerService("org.freedesktop.portal.Desktop"));
     }
 
     void foldersOpenWhereTheyExist() {
