@@ -2,8 +2,8 @@
 
 #include "AppDelegate.h"
 #include "Appearance.h"
-#include "FocusRing.h"
 #include "ApplicationScreens.h"
+#include "FocusRing.h"
 #include "KolvaneProjectBackupApp.h"
 #include "PreferencesView.h"
 #include "PythonService.h"
