@@ -1,7 +1,9 @@
 #include "ApplicationMain.h"
 
 #include "AppDelegate.h"
+#include "Appearance.h"
 #include "ApplicationScreens.h"
+#include "FocusRing.h"
 #include "KolvaneProjectBackupApp.h"
 #include "PreferencesView.h"
 #include "PythonService.h"
@@ -25,6 +27,8 @@ int runApplication(int& argc, char** argv, const std::function<void(QMainWindow*
     QApplication::setApplicationName(QStringLiteral("KOLVANE Project Backup"));
     QApplication::setDesktopFileName(QStringLiteral("kolvane-project-backup"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    Appearance::followDesktopScheme();
+    FocusRing::applyToStandardWidgets();
     QApplication::setWindowIcon(QIcon(Resources::folder() + QStringLiteral("/kolvane-project-backup.png")));
 
     // Classes the setup wizard reaches by name.

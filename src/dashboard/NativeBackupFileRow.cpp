@@ -30,10 +30,10 @@ NativeBackupFileRow::NativeBackupFileRow(const NativeBackupFile& backup, QWidget
     m_size->setFixedWidth(78);
     m_errorAnalysis = button(QStringLiteral("Error Analysis"), QStringLiteral("waveform.path.ecg"),
                              NativeDashboardSecondaryButtonStyle{true}.look(),
-                             QStringLiteral("Open this backup file for review in Finder."),
+                             QStringLiteral("Open this backup file for review in Files."),
                              QStringLiteral("errorAnalysisButton"));
     m_showInFinder =
-        button(QStringLiteral("Show in Finder"), QStringLiteral("folder"),
+        button(QStringLiteral("Show in Files"), QStringLiteral("folder"),
                NativeDashboardSecondaryButtonStyle{true}.look(), {}, QStringLiteral("showInFinderButton"));
     connect(m_errorAnalysis, &QAbstractButton::clicked, this, &NativeBackupFileRow::reveal);
     connect(m_showInFinder, &QAbstractButton::clicked, this, &NativeBackupFileRow::reveal);
@@ -71,7 +71,7 @@ void NativeBackupFileRow::updateAvailability() {
     const bool exists = NativeBackupFileRowRules::fileExists(m_backup);
     m_errorAnalysis->setEnabled(exists);
     m_showInFinder->setEnabled(exists);
-    m_showInFinder->setToolTip(exists ? QStringLiteral("Reveal this backup in Finder.")
+    m_showInFinder->setToolTip(exists ? QStringLiteral("Reveal this backup in Files.")
                                       : QStringLiteral("Backup file is not available."));
 }
 

@@ -119,8 +119,7 @@ QWidget* NativeDashboardView::makeHeader() {
     version->setObjectName(QStringLiteral("versionBadge"));
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(product);
-    titleRow->addWidget(version, 0, Qt::AlignVCenter);
+    KitBadge::addOnBaseline(titleRow, product, version);
     titleRow->addStretch(1);
 
     KitLabel* madeBy = label(QStringLiteral("Made by"), Fonts::system(13, QFont::Medium),

@@ -87,8 +87,7 @@ QWidget* NativeProjectLibraryCard::makeHeader() {
     // The badge follows the name; a long name gives way (elided) before the actions do.
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    title->addWidget(m_name);
-    title->addWidget(m_status, 0, Qt::AlignVCenter);
+    KitBadge::addOnBaseline(title, m_name, m_status);
     row->addLayout(title);
     row->addStretch(1);
     row->addSpacing(12);

@@ -36,7 +36,8 @@ constexpr std::array<ActionTexts, 8> actionTexts{{
     {"runLibraryScanAgain", "Run Library Scan Again", "arrow.clockwise"},
     {"chooseBackupDestination", "Choose Backup Destination...", "folder"},
     {"chooseDifferentFolder", "Grant Folder Access...", "folder"},
-    {"openSystemSettings", "Open System Settings", "gearshape"},
+    // Linux has no privacy pane for folder access: this opens the folder in the file manager.
+    {"openSystemSettings", "Open Folder in Files", "folder"},
     {"openSettings", "Open Settings", "gearshape"},
 }};
 
@@ -202,8 +203,8 @@ DiagnosticsRecoveryGuide DiagnosticsCheckID::recoveryGuide() const {
     case folderAccess:
         return {
             QStringLiteral("The selected Backup Destination is not currently writable."),
-            QStringLiteral("Choose a different folder or allow access in System Settings. The folder should "
-                           "exist and be writable."),
+            QStringLiteral("Choose a different folder or allow write access under Properties > Permissions "
+                           "in Files. The folder should exist and be writable."),
             {Action::chooseDifferentFolder, Action::openSystemSettings, Action::openTechnicalDetails}};
     case scheduler:
         return {QStringLiteral("The scheduler cannot fully operate until the backup service is running and "

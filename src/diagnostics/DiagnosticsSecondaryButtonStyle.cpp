@@ -1,5 +1,6 @@
 #include "DiagnosticsSecondaryButtonStyle.h"
 
+#include "Contrast.h"
 #include "DiagnosticsModels.h"
 #include "Fonts.h"
 
@@ -7,7 +8,7 @@ ButtonLook DiagnosticsSecondaryButtonStyle::look() {
     const QColor blue = DiagnosticsTone(DiagnosticsTone::info).labelColor();
     ButtonLook look;
     look.font = Fonts::system(12, QFont::Bold);
-    look.textColor = blue;
+    look.textColor = Contrast::readableOn(blue, SchemeColor(blue).withOpacity(0.20));
     look.fillColor = blue;
     look.fillOpacity = 0.12;
     look.pressedFillOpacity = 0.20;

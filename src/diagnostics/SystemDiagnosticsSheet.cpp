@@ -1,6 +1,7 @@
 #include "SystemDiagnosticsSheet.h"
 
 #include "ApplicationActions.h"
+#include "Contrast.h"
 #include "DiagnosticsSecondaryButtonStyle.h"
 #include "DiagnosticsStatusBadge.h"
 #include "DiagnosticsStore.h"
@@ -311,6 +312,7 @@ void SystemDiagnosticsSheet::chooseBackupDestination() {
     FolderChooser::Request request;
     request.title = tr("Choose Backup Destination");
     request.prompt = tr("Choose Folder");
+    request.startFolder = m_store->folderAccessPath();
     request.canCreateFolders = true;
     QPointer<SystemDiagnosticsSheet> self(this);
     FolderChooser::choose(this, request, [self](std::optional<QString> folder) {
@@ -347,7 +349,8 @@ void SystemDiagnosticsSheet::updateHeadline() {
                                             : QStringLiteral("checkmark.circle.fill"));
     m_bannerSymbol->setTint(DiagnosticsToneColors::label(tone));
     m_bannerText->setText(m_store->summary());
-    m_bannerText->setColor(DiagnosticsToneColors::label(tone));
+    m_bannerText->setColor(
+        Contrast::readableOn(DiagnosticsToneColors::label(tone), DiagnosticsToneColors::background(tone)));
     m_banner->setAccessibleName(m_store->summary());
 }
 

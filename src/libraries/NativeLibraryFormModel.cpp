@@ -67,6 +67,7 @@ void NativeLibraryFormModel::chooseBackupDestination(QWidget* parent) {
     FolderChooser::Request request;
     request.title = QStringLiteral("Choose Backup Destination");
     request.prompt = QStringLiteral("Choose Folder");
+    request.startFolder = m_backupDestination;
     request.canCreateFolders = true;
     QPointer<NativeLibraryFormModel> self(this);
     m_chooseFolder(parent, request, [self](std::optional<QString> folder) {

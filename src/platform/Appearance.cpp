@@ -1,5 +1,7 @@
 #include "Appearance.h"
 
+#include "DesktopColorScheme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
@@ -73,5 +75,71 @@ bool Appearance::reduceMotion() {
 
 QColor Appearance::secondaryLabel() {
     return isDark() ? QColor::fromRgbF(0.92f, 0.92f, 0.96f, 0.6f)
-                    : QColor::fromRgbF(0.24f, 0.24f, 0.26f, 0.6f);
+                    : QColor::fromRgbF(0.24f, 0.24f, 0.26f, 0.76f);
+}
+
+QPalette Appearance::palette(bool dark) {
+    if (!dark) {
+        QPalette light(QColor(236, 236, 236), QColor(246, 246, 246));
+        light.setColor(QPalette::Highlight, QColor(0, 110, 230));
+        light.setColor(QPalette::HighlightedText, Qt::white);
+        light.setColor(QPalette::Link, QColor(0, 95, 204));
+        light.setColor(QPalette::ToolTipBase, QColor(255, 255, 240));
+        light.setColor(QPalette::ToolTipText, Qt::black);
+        light.setColor(QPalette::PlaceholderText, QColor(110, 110, 115));
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            light.setColor(QPalette::Disabled, role, QColor(150, 150, 150));
+        return light;
+    }
+    const QColor text(235, 235, 240);
+    QPalette result(QColor(58, 58, 60), QColor(30, 30, 32));
+    result.setColor(QPalette::WindowText, text);
+    result.setColor(QPalette::Text, text);
+    result.setColor(QPalette::ButtonText, text);
+    result.setColor(QPalette::BrightText, Qt::white);
+    result.setColor(QPalette::Base, QColor(44, 44, 46));
+    result.setColor(QPalette::AlternateBase, QColor(52, 52, 54));
+    result.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    result.setColor(QPalette::HighlightedText, Qt::white);
+    result.setColor(QPalette::Link, QColor(100, 170, 255));
+    result.setColor(QPalette::LinkVisited, QColor(180, 140, 255));
+    result.setColor(QPalette::ToolTipBase, QColor(44, 44, 46));
+    result.setColor(QPalette::ToolTipText, text);
+    result.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        result.setColor(QPalette::Disabled, role, QColor(120, 120, 125));
+    result.setColor(QPalette::Disabled, QPalette::Base, QColor(36, 36, 38));
+    result.setColor(QPalette::Disabled, QPalette::Button, QColor(46, 46, 48));
+    return result;
+}
+
+void Appearance::applyPalette(bool dark) {
+    QApplication::setPalette(palette(dark));
+}
+
+void Appearance::followDesktopScheme() {
+    const QString forced = qEnvironmentVariable("KOLVANE_BACKUP_APPEARANCE").trimmed().toLower();
+    if (forced == QLatin1String("dark") || forced == QLatin1String("light")) {
+        applyPalette(forced == QLatin1String("dark"));
+        return;
+    }
+    auto* desktop = new DesktopColorScheme(QCoreApplication::instance());
+    // Without a preference the palette the application started with stays.
+    const QPalette initial = QApplication::palette();
+    const auto follow = [desktop, initial] {
+        switch (desktop->preference()) {
+        case DesktopColorScheme::Preference::dark:
+            applyPalette(true);
+            break;
+        case DesktopColorScheme::Preference::light:
+            applyPalette(false);
+            break;
+        case DesktopColorScheme::Preference::none:
+            QApplication::setPalette(initial);
+            break;
+        }
+    };
+    QObject::connect(desktop, &DesktopColorScheme::preferenceChanged, desktop, follow);
+    if (desktop->preference() != DesktopColorScheme::Preference::none)
+        follow();
 }

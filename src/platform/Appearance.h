@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPalette>
 
 // Announces that the colour scheme may have changed: the override was set to another value, or
 // the application palette changed at run time. Views repaint on it.
@@ -34,4 +35,13 @@ public:
     static bool reduceMotion();
     // The secondary label colour of the current scheme.
     static QColor secondaryLabel();
+
+    // The application palette of a scheme, made for the Fusion style: standard widgets (scroll
+    // bars, fields, menus, tool tips, Qt's file dialog) take their colours from it.
+    static QPalette palette(bool dark);
+    // Makes it the application palette; views hear it through schemeChanged().
+    static void applyPalette(bool dark);
+    // From now on the application palette follows the desktop's colour-scheme preference,
+    // switching live; KOLVANE_BACKUP_APPEARANCE=dark|light forces one instead.
+    static void followDesktopScheme();
 };

@@ -1,6 +1,11 @@
 #include "FolderChooser.h"
 
+#include "PortalFolderChooser.h"
+#include "Workspace.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -19,7 +24,15 @@ void FolderChooser::choose(QWidget* parent, const Request& request, Completion d
         QTimer::singleShot(0, [done, answer] { done(answer); });
         return;
     }
-    auto* dialog = new QFileDialog(parent, request.title, request.startFolder);
+    // The desktop's own chooser where a portal offers one, Qt's dialog otherwise.
+    QPointer<QWidget> owner(parent);
+    PortalFolderChooser::choose(QDBusConnection::sessionBus(), parent, request, done, [owner, request, done] {
+        showDialog(owner, request, done);
+    });
+}
+
+void FolderChooser::showDialog(QWidget* parent, const Request& request, Completion done) {
+    auto* dialog = new QFileDialog(parent, request.title, startDirectory(request.startFolder));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -37,6 +50,12 @@ void FolderChooser::choose(QWidget* parent, const Request& request, Completion d
             done(std::nullopt);
     });
     dialog->open();
+}
+
+QString FolderChooser::startDirectory(const QString& wanted) {
+    // A relative entry would resolve against the working folder, which means nothing to the user.
+    const QString existing = Workspace::nearestExistingFolder(wanted);
+    return existing.isEmpty() ? QDir::homePath() : existing;
 }
 
 void FolderChooser::setAnswerer(Answerer value) {

@@ -14,12 +14,9 @@ const QHash<QString, QString>& themeFiles() {
     static const QHash<QString, QString> files = {
         {"arrow.clockwise", "actions/view-refresh-symbolic.svg"},
         {"arrow.clockwise.square", "actions/view-refresh-symbolic.svg"},
-        {"arrow.right", "actions/go-next-symbolic.svg"},
         {"chevron.left", "actions/go-previous-symbolic.svg"},
         {"chevron.right", "actions/go-next-symbolic.svg"},
         {"checkmark", "actions/object-select-symbolic.svg"},
-        {"checkmark.shield", "status/security-high-symbolic.svg"},
-        {"checkmark.shield.fill", "status/security-high-symbolic.svg"},
         {"shield.lefthalf.filled", "status/security-medium-symbolic.svg"},
         {"doc.on.doc", "actions/edit-copy-symbolic.svg"},
         {"doc.on.clipboard", "actions/edit-paste-symbolic.svg"},
@@ -28,8 +25,6 @@ const QHash<QString, QString>& themeFiles() {
         {"exclamationmark.triangle.fill", "status/dialog-warning-symbolic.svg"},
         {"externaldrive", "devices/drive-harddisk-symbolic.svg"},
         {"externaldrive.fill", "devices/drive-harddisk-symbolic.svg"},
-        {"externaldrive.badge.plus", "devices/drive-harddisk-usb-symbolic.svg"},
-        {"externaldrive.connected.to.line.below", "devices/drive-harddisk-system-symbolic.svg"},
         {"folder", "places/folder-symbolic.svg"},
         {"gearshape", "emblems/emblem-system-symbolic.svg"},
         {"folder.fill", "places/folder-symbolic.svg"},
@@ -45,12 +40,10 @@ const QHash<QString, QString>& themeFiles() {
         {"rectangle.stack.badge.plus", "actions/tab-new-symbolic.svg"},
         {"server.rack", "places/network-server-symbolic.svg"},
         {"speedometer", "status/power-profile-performance-symbolic.svg"},
-        {"slider.horizontal.3", "categories/preferences-system-symbolic.svg"},
         {"trash", "places/user-trash-symbolic.svg"},
         {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg"},
         {"wrench.and.screwdriver.fill", "categories/applications-engineering-symbolic.svg"},
         {"bolt.horizontal.circle", "status/network-transmit-receive-symbolic.svg"},
-        {"number.circle", "actions/view-list-ordered-symbolic.svg"},
     };
     return files;
 }
@@ -68,7 +61,14 @@ const QStringList& drawnNames() {
                                       "questionmark.circle",
                                       "checkmark.circle.fill",
                                       "hourglass",
-                                      "macwindow"};
+                                      "macwindow",
+                                      "arrow.right",
+                                      "checkmark.shield",
+                                      "checkmark.shield.fill",
+                                      "externaldrive.badge.plus",
+                                      "externaldrive.connected.to.line.below",
+                                      "number.circle",
+                                      "slider.horizontal.3"};
     return names;
 }
 
@@ -114,6 +114,12 @@ void drawCircled(QPainter& p, const QString& name, qreal s) {
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(s * 0.5, s * 0.31), s * 0.055, s * 0.055);
         p.restore();
+    } else if (name.startsWith(QLatin1String("number"))) {
+        // The number sign, slightly slanted.
+        p.drawLine(QPointF(s * 0.44, s * 0.28), QPointF(s * 0.40, s * 0.72));
+        p.drawLine(QPointF(s * 0.62, s * 0.28), QPointF(s * 0.58, s * 0.72));
+        p.drawLine(QPointF(s * 0.30, s * 0.42), QPointF(s * 0.72, s * 0.42));
+        p.drawLine(QPointF(s * 0.28, s * 0.58), QPointF(s * 0.70, s * 0.58));
     } else if (name.startsWith(QLatin1String("questionmark"))) {
         QPainterPath hook;
         hook.moveTo(s * 0.38, s * 0.38);
@@ -132,8 +138,85 @@ void drawCircled(QPainter& p, const QString& name, qreal s) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+QPainterPath shieldShape(qreal s) {
+    QPainterPath shield;
+    shield.moveTo(s * 0.5, s * 0.08);
+    shield.lineTo(s * 0.86, s * 0.2);
+    shield.lineTo(s * 0.86, s * 0.46);
+    shield.cubicTo(s * 0.86, s * 0.7, s * 0.7, s * 0.84, s * 0.5, s * 0.94);
+    shield.cubicTo(s * 0.3, s * 0.84, s * 0.14, s * 0.7, s * 0.14, s * 0.46);
+    shield.lineTo(s * 0.14, s * 0.2);
+    shield.closeSubpath();
+    return shield;
+}
+
+// A shield with a check mark; the filled one has the mark cut out of it.
+void drawCheckedShield(QPainter& p, bool filled, qreal s) {
+    const QPainterPath shield = shieldShape(s);
+    if (filled) {
+        p.fillPath(shield, p.pen().color());
+        p.drawPath(shield);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+    } else {
+        p.drawPath(shield);
+    }
+    p.drawPolyline(
+        QPolygonF({QPointF(s * 0.34, s * 0.5), QPointF(s * 0.46, s * 0.62), QPointF(s * 0.67, s * 0.38)}));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// A drive seen from the front, its light near the trailing end.
+void drawDrive(QPainter& p, const QRectF& body, qreal s) {
+    p.drawRoundedRect(body, s * 0.08, s * 0.08);
+    p.save();
+    p.setBrush(p.pen().color());
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(body.right() - s * 0.16, body.center().y()), s * 0.05, s * 0.05);
+    p.restore();
+}
+
+// A drive with a plus badge above its trailing end.
+void drawDriveWithPlus(QPainter& p, qreal s) {
+    drawDrive(p, QRectF(s * 0.06, s * 0.46, s * 0.72, s * 0.34), s);
+    const QPointF badge(s * 0.78, s * 0.22);
+    p.drawLine(badge - QPointF(s * 0.15, 0), badge + QPointF(s * 0.15, 0));
+    p.drawLine(badge - QPointF(0, s * 0.15), badge + QPointF(0, s * 0.15));
+}
+
+// A drive on a line: a server reached over the network.
+void drawConnectedDrive(QPainter& p, qreal s) {
+    drawDrive(p, QRectF(s * 0.12, s * 0.1, s * 0.76, s * 0.36), s);
+    p.drawLine(QPointF(s * 0.5, s * 0.46), QPointF(s * 0.5, s * 0.84));
+    p.drawLine(QPointF(s * 0.08, s * 0.84), QPointF(s * 0.92, s * 0.84));
+}
+
+// Three horizontal tracks, each with its knob at a different place.
+void drawSliders(QPainter& p, qreal s) {
+    const qreal knobs[] = {0.66, 0.34, 0.56};
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = s * (0.24 + 0.26 * i);
+        p.drawLine(QPointF(s * 0.08, y), QPointF(s * 0.92, y));
+        p.save();
+        p.setBrush(p.pen().color());
+        p.drawEllipse(QPointF(s * knobs[i], y), s * 0.085, s * 0.085);
+        p.restore();
+    }
+}
+
 void drawGlyph(QPainter& p, const QString& name, qreal s) {
-    if (name.contains(QLatin1String(".circle"))) {
+    if (name == QLatin1String("arrow.right")) {
+        p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.86, s * 0.5));
+        p.drawPolyline(
+            QPolygonF({QPointF(s * 0.56, s * 0.2), QPointF(s * 0.86, s * 0.5), QPointF(s * 0.56, s * 0.8)}));
+    } else if (name.startsWith(QLatin1String("checkmark.shield"))) {
+        drawCheckedShield(p, name.endsWith(QLatin1String(".fill")), s);
+    } else if (name == QLatin1String("externaldrive.badge.plus")) {
+        drawDriveWithPlus(p, s);
+    } else if (name == QLatin1String("externaldrive.connected.to.line.below")) {
+        drawConnectedDrive(p, s);
+    } else if (name == QLatin1String("slider.horizontal.3")) {
+        drawSliders(p, s);
+    } else if (name.contains(QLatin1String(".circle"))) {
         drawCircled(p, name, s);
     } else if (name == QLatin1String("hourglass")) {
         p.drawLine(QPointF(s * 0.25, s * 0.12), QPointF(s * 0.75, s * 0.12));
@@ -217,8 +300,16 @@ QPixmap SymbolIcon::pixmap(const QString& symbolName, const QColor& tint, int si
         if (!fromTheme.isNull())
             return fromTheme;
     }
-    return drawn(drawnNames().contains(symbolName) ? symbolName : QStringLiteral("checklist.checked"), color,
-                 size);
+    if (!drawnNames().contains(symbolName)) {
+        // A missing drawing shows as a generic glyph; say which name lacks one, once.
+        static QStringList reported;
+        if (!reported.contains(symbolName)) {
+            reported.append(symbolName);
+            qWarning("No drawing for symbol \"%s\"", qPrintable(symbolName));
+        }
+        return drawn(QStringLiteral("checklist.checked"), color, size);
+    }
+    return drawn(symbolName, color, size);
 }
 
 QIcon SymbolIcon::icon(const QString& symbolName, const QColor& tint, int size) {

@@ -1,8 +1,10 @@
 #include "SetupButton.h"
 
 #include "Appearance.h"
+#include "FocusRing.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
+#include "SetupSystemColors.h"
 #include "SymbolIcon.h"
 
 #include <QFontMetricsF>
@@ -34,6 +36,7 @@ SetupButton::SetupButton(Look look, const QString& text, QWidget* parent)
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::track(this);
     const Metrics m = metrics();
     if (look == Look::welcomeStart)
         setFixedSize(240, 38);
@@ -64,6 +67,10 @@ void SetupButton::animatePress() {
     m_pressAnimation.setStartValue(m_pressProgress);
     m_pressAnimation.setEndValue(target);
     m_pressAnimation.start();
+}
+
+QColor SetupButton::tint() const {
+    return m_tint ? m_tint() : QColor::fromRgbF(0.18f, 0.55f, 1.0f);
 }
 
 void SetupButton::setTint(ColorFn tint) {
@@ -121,9 +128,12 @@ QColor SetupButton::labelColor() const {
     case Look::scanSecondary:
     case Look::readySecondary:
         return SetupPalette::textColor(dark);
-    case Look::scanRecovery:
+    case Look::scanRecovery: {
+        const QColor tint = this->tint();
+        return SetupSystemColors::readableOn(tint, withAlpha(tint, 0.22));
+    }
     case Look::developerNext:
-        return m_tint ? m_tint() : QColor::fromRgbF(0.18f, 0.55f, 1.0f);
+        return SetupSystemColors::readableOn(tint(), Qt::transparent);
     case Look::developerBack:
         break;
     }
@@ -154,7 +164,7 @@ void SetupButton::paintBackground(QPainter& painter, const QRectF& box, bool pre
         painter.fillPath(shape, quietFill(pressed));
         break;
     case Look::scanRecovery: {
-        const QColor tint = labelColor();
+        const QColor tint = this->tint();
         painter.fillPath(shape, withAlpha(tint, pressed ? 0.22 : 0.14));
         QPainterPath outline;
         outline.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -171,6 +181,9 @@ void SetupButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool pressed = isDown() || m_forcedPressed;
+    // The bare back chevron dims its own tint; every other look fades as a whole.
+    if (!isEnabled() && m_look != Look::developerBack)
+        painter.setOpacity(disabledOpacity);
     QRectF box = rect();
     if (m_look == Look::readyPrimary && m_pressProgress > 0) {
         const qreal scale = 1.0 - 0.015 * m_pressProgress;
@@ -180,6 +193,7 @@ void SetupButton::paintEvent(QPaintEvent*) {
         painter.translate(-centre);
     }
     paintBackground(painter, box, pressed);
+    FocusRing::paint(painter, this, box, 6);
 
     const Metrics m = metrics();
     const QColor color = labelColor();

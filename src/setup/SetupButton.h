@@ -6,7 +6,8 @@
 
 #include <functional>
 
-// The wizard's buttons, each drawn in one of its fixed looks; colours are read at paint time.
+// The wizard's buttons, each drawn in one of its fixed looks; colours are read at paint time. A
+// disabled button fades, keyboard focus shows the desktop's focus ring.
 class SetupButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -25,6 +26,8 @@ public:
 
     // How long the primary button takes into or out of its pressed look.
     static constexpr int pressAnimationMilliseconds = 200;
+    // How much of its look a disabled button keeps.
+    static constexpr qreal disabledOpacity = 0.42;
 
     void setTint(ColorFn tint);
     void setForcedPressed(bool on);
@@ -49,6 +52,7 @@ private:
     };
     Metrics metrics() const;
     QColor labelColor() const;
+    QColor tint() const;
     void paintBackground(QPainter& painter, const QRectF& box, bool pressed) const;
     // The primary button eases into and out of its pressed look.
     void animatePress();

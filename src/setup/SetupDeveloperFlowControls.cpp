@@ -8,6 +8,7 @@
 #include "SetupSurface.h"
 #include "SetupText.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -23,9 +24,6 @@ std::function<QColor()> text(qreal opacity) {
     };
 }
 
-// The bar's shadow room around it: the widget is larger than the bar by this much.
-constexpr int shadowMargin = 14;
-
 } // namespace
 
 SetupDeveloperFlowControls::SetupDeveloperFlowControls(std::function<void()> goBack,
@@ -33,7 +31,7 @@ SetupDeveloperFlowControls::SetupDeveloperFlowControls(std::function<void()> goB
     : QWidget(parent) {
     setObjectName(QStringLiteral("setupDeveloperFlowControls"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(shadowMargin + 10, shadowMargin, shadowMargin + 10, shadowMargin);
+    row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(8);
     auto* dev = new SetupText(localized("Dev"), Fonts::system(10, QFont::Bold), text(0.62), this);
     row->addWidget(dev);
@@ -56,7 +54,18 @@ SetupDeveloperFlowControls::SetupDeveloperFlowControls(std::function<void()> goB
     m_next->setToolTip(localized("Next first-run screen"));
     connect(m_next, &QAbstractButton::clicked, this, [goForward] { goForward(); });
     row->addWidget(m_next);
-    setFixedHeight(32 + 2 * shadowMargin);
+    setFixedHeight(32);
+    // The shadow is an effect drawn outside the widget, so the widget is exactly the bar and
+    // takes clicks only there: whatever the shadow lies on stays clickable.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(20);
+    shadow->setOffset(0, 4);
+    setGraphicsEffect(shadow);
+    const auto recolour = [shadow] {
+        shadow->setColor(QColor::fromRgbF(0, 0, 0, Appearance::isDark() ? 0.24f : 0.08f));
+    };
+    recolour();
+    connect(Appearance::notifier(), &AppearanceNotifier::schemeChanged, this, recolour);
 }
 
 void SetupDeveloperFlowControls::setScreen(const QString& currentScreen, bool canGoBack,
@@ -77,10 +86,7 @@ void SetupDeveloperFlowControls::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::isDark();
-    const QRectF bar = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-    SetupSurface::drawShadow(
-        painter, bar, 8,
-        {[dark] { return QColor::fromRgbF(0, 0, 0, dark ? 0.24f : 0.08f); }, 10, QPointF(0, 4)});
+    const QRectF bar = rect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(dark ? QColor::fromRgbF(0, 0, 0, 0.42f) : QColor::fromRgbF(1, 1, 1, 0.72f));
     painter.drawRoundedRect(bar, 8, 8);

@@ -35,11 +35,12 @@ void SetupScanStatusBadge::paintEvent(QPaintEvent*) {
     const QColor color = SetupCheck::color(m_status);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(shape, SetupSystemColors::withOpacity(color, waiting ? 0.12 : 0.16));
+    const QColor fill = SetupSystemColors::withOpacity(color, waiting ? 0.12 : 0.16);
+    painter.fillPath(shape, fill);
     QPainterPath outline;
     outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     painter.strokePath(outline, QPen(SetupSystemColors::withOpacity(color, 0.36), 1));
     painter.setFont(Fonts::system(11, QFont::Bold));
-    painter.setPen(waiting ? Appearance::secondaryLabel() : color);
+    painter.setPen(SetupSystemColors::readableOn(waiting ? Appearance::secondaryLabel() : color, fill));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -1,5 +1,7 @@
 #include "SetupSystemColors.h"
 
+#include "Appearance.h"
+#include "Contrast.h"
 #include "SystemColors.h"
 
 // The kit's named colours, resolved for the current scheme at the moment they are drawn.
@@ -28,6 +30,10 @@ QColor gray() {
 QColor withOpacity(QColor color, qreal opacity) {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
+}
+
+QColor readableOn(const QColor& text, const QColor& fill) {
+    return Contrast::readable(text, Contrast::over(fill, Contrast::hardestSurface(Appearance::isDark())));
 }
 
 } // namespace SetupSystemColors

@@ -12,5 +12,8 @@ QColor orange();
 QColor gray();
 // `color` with its opacity multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
+// Tinted text on a tinted fill: the text's hue at a depth that reads at 4.5:1 on the fill laid
+// over the current scheme's surfaces.
+QColor readableOn(const QColor& text, const QColor& fill);
 
 } // namespace SetupSystemColors

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-// The wizard's window-wide title bar: three drawn window marks at the leading edge and the
-// title centred, 38 high on a faint black veil.
+// The wizard's window-wide title bar: the title centred, 38 high on a faint black veil. The
+// window controls are the desktop's own, in the real frame.
 class SetupWelcomeTitleBar : public QWidget {
     Q_OBJECT
 public:

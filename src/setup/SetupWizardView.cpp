@@ -124,11 +124,9 @@ void SetupWizardView::updateOverlay() {
 }
 
 void SetupWizardView::placeOverlay() {
-    // The bar sits 48 below the top and 16 from the trailing edge; the widget carries room for
-    // the bar's shadow around it.
-    const int shadowRoom = (m_overlay->height() - 32) / 2;
+    // The bar sits 48 below the top and 16 from the trailing edge.
     m_overlay->adjustSize();
-    m_overlay->move(width() - 16 - m_overlay->width() + shadowRoom, 48 - shadowRoom);
+    m_overlay->move(width() - 16 - m_overlay->width(), 48);
 }
 
 void SetupWizardView::resizeEvent(QResizeEvent* event) {

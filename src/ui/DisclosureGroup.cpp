@@ -1,5 +1,6 @@
 #include "DisclosureGroup.h"
 
+#include "FocusRing.h"
 #include "KitLabel.h"
 #include "SystemColors.h"
 
@@ -12,6 +13,7 @@ DisclosureHeader::DisclosureHeader(QWidget* parent) : QAbstractButton(parent), m
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     repaintOnSchemeChange(this);
+    FocusRing::track(this);
 }
 
 void DisclosureHeader::setTint(const SchemeColor& tint) {
@@ -30,6 +32,8 @@ QSize DisclosureHeader::minimumSizeHint() const {
 void DisclosureHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.42);
     QColor color = m_tint.resolved();
     if (isDown())
         color.setAlphaF(color.alphaF() * 0.6f);
@@ -44,10 +48,7 @@ void DisclosureHeader::paintEvent(QPaintEvent*) {
         chevron << centre + QPointF(-half / 2, -half) << centre + QPointF(half / 2, 0)
                 << centre + QPointF(-half / 2, half);
     painter.drawPolyline(chevron);
-    if (hasFocus()) {
-        painter.setPen(QPen(color, 1, Qt::DotLine));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    FocusRing::paint(painter, this, rect(), 4);
 }
 
 DisclosureGroup::DisclosureGroup(const QString& title, QWidget* parent) : QWidget(parent) {

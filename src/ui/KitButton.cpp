@@ -1,5 +1,6 @@
 #include "KitButton.h"
 
+#include "FocusRing.h"
 #include "SymbolIcon.h"
 
 #include <QLinearGradient>
@@ -11,6 +12,7 @@ KitButton::KitButton(const QString& text, const ButtonLook& look, QWidget* paren
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setLook(look);
     repaintOnSchemeChange(this);
+    FocusRing::track(this);
 }
 
 void KitButton::setLook(const ButtonLook& look) {
@@ -57,6 +59,9 @@ QSize KitButton::sizeHint() const {
 void KitButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A button that does nothing shows it: the whole look fades.
+    if (!isEnabled())
+        painter.setOpacity(disabledOpacity);
     const QRectF box(rect());
     QPainterPath shape;
     shape.addRoundedRect(box, m_look.cornerRadius, m_look.cornerRadius);
@@ -76,12 +81,7 @@ void KitButton::paintEvent(QPaintEvent*) {
         outline.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius, radius);
         painter.strokePath(outline, QPen(currentBorderColor(), m_look.borderWidth));
     }
-    if (hasFocus()) {
-        QColor ring = currentTextColor();
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 1, Qt::DotLine));
-        painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), m_look.cornerRadius - 2, m_look.cornerRadius - 2);
-    }
+    FocusRing::paint(painter, this, box, m_look.cornerRadius);
     // Content centred: symbol, spacing, text.
     const QFontMetrics metrics(m_look.font);
     const int iconSize = symbolSize();

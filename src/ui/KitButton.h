@@ -8,7 +8,8 @@
 #include <optional>
 
 // How a kit button draws: text font and colour, padding, a rounded fill whose opacity changes
-// while the button is pressed, and an optional outline. A disabled button looks the same.
+// while the button is pressed, and an optional outline. A disabled button draws the same look
+// faded to KitButton::disabledOpacity.
 struct ButtonLook {
     QFont font;
     SchemeColor textColor;
@@ -30,13 +31,16 @@ struct ButtonLook {
 };
 
 // A push button drawn from a ButtonLook, with an optional system symbol before its text (tinted
-// like the text). It keeps everything a QPushButton offers: default button, shortcuts, focus,
-// accessible name from its text.
+// like the text). It keeps everything a QPushButton offers: default button, shortcuts, focus
+// (with the desktop's focus ring when it came from the keyboard), accessible name from its text.
 class KitButton : public QPushButton {
     Q_OBJECT
 
 public:
     KitButton(const QString& text, const ButtonLook& look, QWidget* parent = nullptr);
+
+    // How much of the look a disabled button keeps.
+    static constexpr qreal disabledOpacity = 0.42;
 
     void setLook(const ButtonLook& look);
     const ButtonLook& look() const { return m_look; }

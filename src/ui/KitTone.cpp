@@ -1,5 +1,6 @@
 #include "KitTone.h"
 
+#include "Contrast.h"
 #include "SystemColors.h"
 
 namespace KitTones {
@@ -26,6 +27,10 @@ SchemeColor backgroundColor(KitTone tone) {
 
 SchemeColor borderColor(KitTone tone) {
     return labelColor(tone).withOpacity(0.34);
+}
+
+SchemeColor textColor(KitTone tone) {
+    return Contrast::readableOn(labelColor(tone), backgroundColor(tone));
 }
 
 } // namespace KitTones

@@ -16,6 +16,9 @@ SchemeColor labelColor(KitTone tone);
 SchemeColor backgroundColor(KitTone tone);
 // The label colour at opacity 0.34.
 SchemeColor borderColor(KitTone tone);
+// The label colour as text on its background: the same hue, darkened in the light scheme (or
+// lightened in the dark one) until it reads at 4.5:1.
+SchemeColor textColor(KitTone tone);
 
 template <typename Tone> KitTone from(Tone tone) {
     switch (tone) {

@@ -1,5 +1,6 @@
 #include "NativeDashboardBadges.h"
 
+#include "Contrast.h"
 #include "Fonts.h"
 
 NativeDashboardVersionBadge::NativeDashboardVersionBadge(const QString& title, QWidget* parent)
@@ -12,8 +13,8 @@ KitBadge::Look NativeDashboardVersionBadge::badgeLook() {
     const SchemeColor blue = KitTones::labelColor(KitTone::info);
     Look look;
     look.font = Fonts::system(11, QFont::Bold);
-    look.textColor = blue;
     look.fillColor = blue.withOpacity(0.13);
+    look.textColor = Contrast::readableOn(blue, look.fillColor);
     look.borderColor = blue.withOpacity(0.30);
     look.horizontalPadding = 8;
     look.verticalPadding = 4;

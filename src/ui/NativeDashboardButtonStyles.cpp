@@ -1,5 +1,6 @@
 #include "NativeDashboardButtonStyles.h"
 
+#include "Contrast.h"
 #include "Fonts.h"
 
 namespace {
@@ -24,7 +25,8 @@ ButtonLook filledLook(bool compact, const QColor& fill) {
 
 ButtonLook outlineLook(bool compact, const QColor& tint, qreal pressedFillOpacity, qreal borderOpacity) {
     ButtonLook look = baseLook(compact, 12);
-    look.textColor = tint;
+    // Readable even on the darker pressed fill.
+    look.textColor = Contrast::readableOn(tint, SchemeColor(tint).withOpacity(pressedFillOpacity));
     look.fillColor = tint;
     look.fillOpacity = 0.12;
     look.pressedFillOpacity = pressedFillOpacity;

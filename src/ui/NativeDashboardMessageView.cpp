@@ -87,9 +87,11 @@ void NativeDashboardMessageView::applyToneColors() {
     setFillColor(KitTones::backgroundColor(m_tone));
     setBorderColor(KitTones::borderColor(m_tone));
     m_icon->setTint(label);
-    m_text->setColor(label);
+    // Texts take the tone's hue at a readable depth; the icon keeps the tone's own colour.
+    const SchemeColor text = KitTones::textColor(m_tone);
+    m_text->setColor(text);
     if (m_disclosure)
-        m_disclosure->setTint(label);
+        m_disclosure->setTint(text);
     if (m_details)
-        m_details->setTextColor(label);
+        m_details->setTextColor(text);
 }

@@ -27,7 +27,7 @@ SchemeColor label() {
 }
 
 SchemeColor secondaryLabel() {
-    return {SchemeColor::srgb(0.92, 0.92, 0.96, 0.6), SchemeColor::srgb(0.24, 0.24, 0.26, 0.6)};
+    return {SchemeColor::srgb(0.92, 0.92, 0.96, 0.6), SchemeColor::srgb(0.24, 0.24, 0.26, 0.76)};
 }
 
 } // namespace SystemColors

@@ -11,7 +11,8 @@ SchemeColor red();
 SchemeColor orange();
 SchemeColor gray();
 SchemeColor label();
-// Matches Appearance::secondaryLabel() in each scheme.
+// Matches Appearance::secondaryLabel() in each scheme. The light one is darker than the
+// desktop convention of 0.6 so that it reads at 4.5:1 on every light surface.
 SchemeColor secondaryLabel();
 
 } // namespace SystemColors

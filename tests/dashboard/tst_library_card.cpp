@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(row->statusBadge()->tone(), attention ? KitTone::attention : KitTone::success);
         QCOMPARE(row->errorAnalysisButton()->isVisible(), attention);
         QVERIFY(row->showInFinderButton()->isEnabled());
-        QCOMPARE(row->showInFinderButton()->toolTip(), QStringLiteral("Reveal this backup in Finder."));
+        QCOMPARE(row->showInFinderButton()->toolTip(), QStringLiteral("Reveal this backup in Files."));
         QTest::mouseClick(row->showInFinderButton(), Qt::LeftButton);
         if (attention)
             QTest::mouseClick(row->errorAnalysisButton(), Qt::LeftButton);

@@ -57,7 +57,7 @@ private slots:
                                                   "Technical Details"};
         QTest::newRow("folder access")
             << int(DiagnosticsCheckID::folderAccess)
-            << QStringList{"Grant Folder Access...", "Open System Settings", "Technical Details"};
+            << QStringList{"Grant Folder Access...", "Open Folder in Files", "Technical Details"};
         QTest::newRow("scheduler") << int(DiagnosticsCheckID::scheduler)
                                    << QStringList{"Open Settings", "Run Again", "Technical Details"};
         QTest::newRow("destination") << int(DiagnosticsCheckID::backupDestination)
@@ -91,8 +91,9 @@ private slots:
         using Action = DiagnosticsRecoveryAction;
         QCOMPARE(Action::allCases().size(), 8);
         QCOMPARE(Action(Action::runAgain).systemImage(), Action(Action::runLibraryScanAgain).systemImage());
+        // Opening the folder concerned carries the folder symbol, not the Settings gear.
         QCOMPARE(Action(Action::openSystemSettings).systemImage(),
-                 Action(Action::openSettings).systemImage());
+                 Action(Action::chooseBackupDestination).systemImage());
         QCOMPARE(Action(Action::chooseBackupDestination).title(), "Choose Backup Destination...");
         QVERIFY(!Action(Action::chooseDifferentFolder).title().contains(QChar(0x2026)));
         for (const Action action : Action::allCases())

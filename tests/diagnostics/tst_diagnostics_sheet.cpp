@@ -1,5 +1,6 @@
 // The diagnostics sheet, its check rows and the Settings window's Diagnostics tab.
 #include "ApplicationActions.h"
+#include "Contrast.h"
 #include "DiagnosticsCheckRow.h"
 #include "DiagnosticsFakes.h"
 #include "DiagnosticsPreferencesView.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -116,7 +118,8 @@ private slots:
         QCOMPARE(sheet->findChild<KitLabel*>("diagnosticsSummaryText")->text(), "Diagnostics are running.");
         // No check needs attention yet: the banner shows the success tone.
         QCOMPARE(sheet->findChild<KitLabel*>("diagnosticsSummaryText")->color(),
-                 DiagnosticsToneColors::label(DiagnosticsTone::success));
+                 Contrast::readableOn(DiagnosticsToneColors::label(DiagnosticsTone::success),
+                                      DiagnosticsToneColors::background(DiagnosticsTone::success)));
         QTRY_VERIFY(runAgain->isEnabled());
         QTest::mouseClick(runAgain, Qt::LeftButton);
         QVERIFY(!runAgain->isEnabled());
@@ -142,7 +145,8 @@ private slots:
         SystemDiagnosticsSheet* sheet = openSheet(FakeEngineHost::running(), withoutLibraries());
         QTRY_COMPARE(sheet->store()->summary(), "Some items need attention.");
         QCOMPARE(sheet->findChild<KitLabel*>("diagnosticsSummaryText")->color(),
-                 DiagnosticsToneColors::label(DiagnosticsTone::attention));
+                 Contrast::readableOn(DiagnosticsToneColors::label(DiagnosticsTone::attention),
+                                      DiagnosticsToneColors::background(DiagnosticsTone::attention)));
 
         DiagnosticsCheckRow* ready = sheet->row(DiagnosticsCheckID::backupTools);
         QVERIFY(!ready->hasDisclosure());
@@ -152,7 +156,7 @@ private slots:
         QVERIFY(access->hasDisclosure());
         QVERIFY(!access->isExpanded());
         QCOMPARE(titles(access->recoveryButtons()),
-                 QStringList({"Grant Folder Access...", "Open System Settings", "Technical Details"}));
+                 QStringList({"Grant Folder Access...", "Open Folder in Files", "Technical Details"}));
         QCOMPARE(titles(sheet->row(DiagnosticsCheckID::scheduler)->recoveryButtons()),
                  QStringList({"Open Settings", "Run Again", "Technical Details"}));
 
@@ -267,7 +271,9 @@ private slots:
                                     [&] { ++preferencesShown; });
         DiagnosticsCheckRow* access = sheet->row(DiagnosticsCheckID::folderAccess);
         access->perform(DiagnosticsRecoveryAction::openSystemSettings);
-        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(m_env->backupDir())});
+        // The backup folder is not made yet: the nearest folder that exists opens instead.
+        QVERIFY(!QFileInfo::exists(m_env->backupDir()));
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(m_env->backupDir()).path())});
         sheet->row(DiagnosticsCheckID::scheduler)->perform(DiagnosticsRecoveryAction::openSettings);
         QCOMPARE(preferencesShown, 1);
         sheet->close();

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -26,6 +27,68 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+// Every symbol name the views show; each must have a drawing of its own.
+QStringList usedSymbolNames() {
+    return {"arrow.clockwise",
+            "arrow.clockwise.square",
+            "arrow.right",
+            "bolt.horizontal.circle",
+            "calendar.badge.clock",
+            "checklist.checked",
+            "checkmark",
+            "checkmark.circle.fill",
+            "checkmark.shield",
+            "checkmark.shield.fill",
+            "chevron.left",
+            "chevron.right",
+            "clock.arrow.circlepath",
+            "clock.fill",
+            "doc.on.clipboard",
+            "doc.on.doc",
+            "doc.text",
+            "envelope",
+            "exclamationmark.triangle.fill",
+            "externaldrive",
+            "externaldrive.badge.plus",
+            "externaldrive.connected.to.line.below",
+            "externaldrive.fill",
+            "folder",
+            "folder.fill",
+            "gearshape",
+            "hourglass",
+            "info.circle",
+            "info.circle.fill",
+            "lock.open",
+            "lock.open.fill",
+            "macwindow",
+            "magnifyingglass",
+            "number.circle",
+            "pencil",
+            "play.fill",
+            "plus",
+            "questionmark.circle",
+            "rectangle.stack.badge.plus",
+            "server.rack",
+            "shield.lefthalf.filled",
+            "slider.horizontal.3",
+            "speedometer",
+            "square.stack.3d.up",
+            "square.stack.3d.up.fill",
+            "square.stack.3d.up.slash",
+            "stethoscope",
+            "trash",
+            "waveform.path.ecg",
+            "wrench.and.screwdriver",
+            "wrench.and.screwdriver.fill"};
+}
+
+// Names that are meant to share one drawing.
+const QList<QStringList> sharedDrawings = {
+    {"arrow.clockwise", "arrow.clockwise.square"}, {"externaldrive", "externaldrive.fill"},
+    {"folder", "folder.fill"},                    {"clock.fill", "clock.arrow.circlepath"},
+    {"lock.open", "lock.open.fill"},              {"wrench.and.screwdriver", "wrench.and.screwdriver.fill"},
+};
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -154,8 +217,8 @@ private slots:
         Workspace::revealFile("/backups/alpha/x.backup");
         QCOMPARE(revealed, QStringList({"/backups/alpha/x.backup"}));
         QCOMPARE(opened.size(), 1);
-        Workspace::openPrivacySettings("/media/DR_BACKUPS");
-        QCOMPARE(opened.last(), QUrl::fromLocalFile("/media/DR_BACKUPS"));
+        QVERIFY(Workspace::openPrivacySettings(QDir::tempPath()));
+        QCOMPARE(opened.last(), QUrl::fromLocalFile(QDir::tempPath()));
         Workspace::setOpener({});
         Workspace::setRevealer({});
     }
@@ -195,58 +258,7 @@ private slots:
     }
 
     void everySymbolResolves() {
-        // Every symbol name the views show; each must have an icon of its own.
-        const QStringList used = {"arrow.clockwise",
-                                  "arrow.clockwise.square",
-                                  "arrow.right",
-                                  "bolt.horizontal.circle",
-                                  "calendar.badge.clock",
-                                  "checklist.checked",
-                                  "checkmark",
-                                  "checkmark.circle.fill",
-                                  "checkmark.shield",
-                                  "checkmark.shield.fill",
-                                  "chevron.left",
-                                  "chevron.right",
-                                  "clock.arrow.circlepath",
-                                  "clock.fill",
-                                  "doc.on.clipboard",
-                                  "doc.on.doc",
-                                  "doc.text",
-                                  "envelope",
-                                  "exclamationmark.triangle.fill",
-                                  "externaldrive",
-                                  "externaldrive.badge.plus",
-                                  "externaldrive.connected.to.line.below",
-                                  "externaldrive.fill",
-                                  "folder",
-                                  "folder.fill",
-                                  "gearshape",
-                                  "hourglass",
-                                  "info.circle",
-                                  "info.circle.fill",
-                                  "lock.open",
-                                  "lock.open.fill",
-                                  "macwindow",
-                                  "magnifyingglass",
-                                  "number.circle",
-                                  "pencil",
-                                  "play.fill",
-                                  "plus",
-                                  "questionmark.circle",
-                                  "rectangle.stack.badge.plus",
-                                  "server.rack",
-                                  "shield.lefthalf.filled",
-                                  "slider.horizontal.3",
-                                  "speedometer",
-                                  "square.stack.3d.up",
-                                  "square.stack.3d.up.fill",
-                                  "square.stack.3d.up.slash",
-                                  "stethoscope",
-                                  "trash",
-                                  "waveform.path.ecg",
-                                  "wrench.and.screwdriver",
-                                  "wrench.and.screwdriver.fill"};
+        const QStringList used = usedSymbolNames();
         const QStringList known = SymbolIcon::knownNames();
         for (const QString& name : used)
             QVERIFY2(known.contains(name), qPrintable(name));
@@ -268,6 +280,28 @@ private slots:
         // An unknown name falls back, and the check above would see it.
         QVERIFY(!SymbolIcon::resolves("no.such.symbol"));
         QVERIFY(!SymbolIcon::pixmap("no.such.symbol", Qt::red, 24).isNull());
+    }
+
+    void symbolsDrawWhatTheyName() {
+        // A name drawn with another name's picture (or the generic glyph) reads as something else:
+        // apart from the deliberate pairs, every name the views use has a picture of its own.
+        const QImage fallback = SymbolIcon::pixmap("no.such.symbol", Qt::black, 32).toImage();
+        QHash<QString, QImage> drawings;
+        for (const QString& name : usedSymbolNames())
+            drawings.insert(name, SymbolIcon::pixmap(name, Qt::black, 32).toImage());
+        const auto meantToShare = [](const QString& a, const QString& b) {
+            for (const QStringList& group : sharedDrawings)
+                if (group.contains(a) && group.contains(b))
+                    return true;
+            return false;
+        };
+        for (auto a = drawings.cbegin(); a != drawings.cend(); ++a) {
+            if (a.key() != QLatin1String("checklist.checked"))
+                QVERIFY2(a.value() != fallback, qPrintable(a.key()));
+            for (auto b = std::next(a); b != drawings.cend(); ++b)
+                if (!meantToShare(a.key(), b.key()))
+                    QVERIFY2(a.value() != b.value(), qPrintable(a.key() + " looks like " + b.key()));
+        }
     }
 
     void appearanceFollowsPaletteAndOverride() {

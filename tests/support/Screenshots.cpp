@@ -11,18 +11,7 @@
 namespace Screenshots {
 
 QPalette palette(bool dark) {
-    if (!dark)
-        return QPalette(QColor(236, 236, 236), QColor(246, 246, 246));
-    QPalette result(QColor(58, 58, 60), QColor(30, 30, 32));
-    result.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    result.setColor(QPalette::Text, QColor(235, 235, 240));
-    result.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    result.setColor(QPalette::Base, QColor(44, 44, 46));
-    result.setColor(QPalette::AlternateBase, QColor(52, 52, 54));
-    result.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    result.setColor(QPalette::HighlightedText, Qt::white);
-    result.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
-    return result;
+    return Appearance::palette(dark);
 }
 
 bool render(QWidget* widget, const QString& directory, const QString& name) {

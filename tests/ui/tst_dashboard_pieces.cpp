@@ -1,4 +1,5 @@
 #include "Appearance.h"
+#include "Contrast.h"
 #include "DisclosureGroup.h"
 #include "KitLabel.h"
 #include "NativeDashboardBadges.h"
@@ -35,6 +36,12 @@ QColor blended(const QColor& over, const QColor& under) {
 bool closeTo(const QColor& a, const QColor& b, int tolerance = 3) {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Tinted text: the hue it was given, at a depth that reads at 4.5:1 on its background.
+bool readableTint(const QColor& shown, const QColor& given, const QColor& background) {
+    const bool hueKept = given.hslSaturationF() < 0.1 || qAbs(shown.hslHueF() - given.hslHueF()) < 0.02;
+    return hueKept && Contrast::ratio(shown, background) >= Contrast::minimumRatio;
 }
 
 QString describe(const QColor& a, const QColor& b) {
@@ -142,20 +149,26 @@ private slots:
                      qPrintable(describe(button->currentFillColor(), expected)));
             QVERIFY(
                 closeTo(stage.pixel(button, {3, button->height() / 2}), blended(expected, stage.background)));
-            QVERIFY(sameColor(button->currentTextColor(), text));
+            // Tinted text on a tinted fill is darkened (or lightened) just enough to read.
+            if (border.isValid())
+                QVERIFY(readableTint(button->currentTextColor(), text,
+                                     blended(expectedPressed, Contrast::hardestSurface(scheme == Scheme::Dark))));
+            else
+                QVERIFY(sameColor(button->currentTextColor(), text));
             QCOMPARE(button->currentBorderColor().isValid(), border.isValid());
             if (border.isValid())
                 QVERIFY(sameColor(button->currentBorderColor(), border));
         }
 
         // Pressing changes the fill only; releasing restores it.
+        const QColor shownText = button->currentTextColor();
         QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
         QVERIFY(button->showsPressed());
         QVERIFY2(sameColor(button->currentFillColor(), expectedPressed),
                  qPrintable(describe(button->currentFillColor(), expectedPressed)));
         QVERIFY(closeTo(stage.pixel(button, {3, button->height() / 2}),
                         blended(expectedPressed, stage.background)));
-        QVERIFY(sameColor(button->currentTextColor(), text));
+        QVERIFY(sameColor(button->currentTextColor(), shownText));
         if (border.isValid())
             QVERIFY(sameColor(button->currentBorderColor(), border));
         QSignalSpy clicked(button, &QAbstractButton::clicked);
@@ -179,7 +192,7 @@ private slots:
         QTest::newRow("attention") << KitTone::attention << srgb(1.0, 0.63, 0.18) << srgb(1.0, 0.63, 0.18);
         QTest::newRow("critical") << KitTone::critical << srgb(1.0, 0.28, 0.25) << srgb(1.0, 0.28, 0.25);
         QTest::newRow("neutral") << KitTone::neutral << srgb(0.92, 0.92, 0.96, 0.6)
-                                 << srgb(0.24, 0.24, 0.26, 0.6);
+                                 << srgb(0.24, 0.24, 0.26, 0.76);
     }
 
     void statusBadgeColours() {
@@ -203,7 +216,8 @@ private slots:
             QColor fill = label, border = label;
             fill.setAlphaF(label.alphaF() * 0.14f);
             border.setAlphaF(label.alphaF() * 0.34f);
-            QVERIFY2(sameColor(badge->currentTextColor(), label),
+            QVERIFY2(readableTint(badge->currentTextColor(), label,
+                                  blended(fill, Contrast::hardestSurface(scheme == Scheme::Dark))),
                      qPrintable(describe(badge->currentTextColor(), label)));
             QVERIFY2(closeTo(badge->currentFillColor(), fill, 1) &&
                          qAbs(badge->currentFillColor().alpha() - fill.alpha()) <= 1,
@@ -221,7 +235,8 @@ private slots:
         QVERIFY(badge.look().capsule);
         for (Scheme scheme : {Scheme::Light, Scheme::Dark}) {
             Appearance::setOverride(scheme);
-            QVERIFY(sameColor(badge.currentTextColor(), srgb(0.20, 0.56, 1.0)));
+            QVERIFY(readableTint(badge.currentTextColor(), srgb(0.20, 0.56, 1.0),
+                                 blended(badge.currentFillColor(), Contrast::hardestSurface(scheme == Scheme::Dark))));
             QCOMPARE(badge.currentFillColor().alpha(), qRound(0.13 * 255));
             QCOMPARE(badge.currentBorderColor().alpha(), qRound(0.30 * 255));
         }
@@ -319,7 +334,9 @@ private slots:
             Appearance::setOverride(scheme);
             const QColor label = KitTones::labelColor(tone).resolved();
             QVERIFY(sameColor(view.iconView()->tint().resolved(), label));
-            QVERIFY(sameColor(view.textLabel()->color().resolved(), label));
+            QVERIFY(readableTint(view.textLabel()->color().resolved(), label,
+                                 blended(KitTones::backgroundColor(tone).resolved(),
+                                         Contrast::hardestSurface(scheme == Scheme::Dark))));
             QVERIFY(view.fillColor() == KitTones::backgroundColor(tone));
             QVERIFY(view.borderColor() == KitTones::borderColor(tone));
         }

@@ -1,0 +1,96 @@
+#include "FocusRing.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+FocusRing* watcherOf(const QWidget* control) {
+    return control->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Qt's styles draw a focus frame while the window carries WA_KeyboardFocusChange, which Tab
+// sets and nothing clears; a mouse press clears it here.
+class PointerFocusFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            QWidget* window = static_cast<QWidget*>(watched)->window();
+            if (window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+                window->update();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void FocusRing::track(QWidget* control) {
+    if (watcherOf(control))
+        return;
+    control->installEventFilter(new FocusRing(control));
+}
+
+bool FocusRing::isShown(const QWidget* control) {
+    const FocusRing* watcher = watcherOf(control);
+    return watcher && watcher->m_fromKeyboard && control->hasFocus();
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            m_fromKeyboard = true;
+            break;
+        // Coming back to the window or out of a menu keeps what the control showed before.
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            break;
+        default:
+            m_fromKeyboard = false;
+            break;
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        m_fromKeyboard = false;
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+        event->type() == QEvent::MouseButtonPress)
+        static_cast<QWidget*>(watched)->update();
+    return QObject::eventFilter(watched, event);
+}
+
+void FocusRing::applyToStandardWidgets() {
+    static QPointer<PointerFocusFilter> filter;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || filter)
+        return;
+    filter = new PointerFocusFilter(application);
+    application->installEventFilter(filter);
+}
+
+void FocusRing::paint(QPainter& painter, const QWidget* control, const QRectF& box, qreal radius) {
+    if (!isShown(control))
+        return;
+    // Two pixels of the desktop's highlight colour, inside the control's own shape.
+    constexpr qreal width = 2.0;
+    const QRectF ring = box.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    const qreal ringRadius = qMax(0.0, radius - width / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(control->palette().color(QPalette::Active, QPalette::Highlight), width));
+    painter.drawRoundedRect(ring, ringRadius, ringRadius);
+    painter.restore();
+}
