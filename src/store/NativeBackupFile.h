@@ -37,7 +37,8 @@ struct NativeBackupFile {
     // 3. Trim "_" from the end, and "_" and "." from the start: a file name beginning with "."
     //    is hidden, and the folder scan skips it.
     // 4. When nothing is left, the safe name is "database".
-    // Names whose safe name was already safe keep their spelling, so existing backups are found.
+    // A change of this rule renames backups: every name that is safe now must keep its spelling,
+    // or the backups written under it are no longer found.
     static QString safeName(const QString& name);
 
     // The shared formatters: user's locale, calendar and time zone.
