@@ -15,7 +15,7 @@ import time
 from .support import (ActionError, ConfigUnreadable, INTERRUPTED_TEXT, LibraryGone, MAX_ERROR_CHARS, PARTIAL_SUFFIX,
                       STATUS_FAILED, STATUS_RUNNING, STATUS_SUCCESS, format_local, local_now, parse_local)
 from .values import (Library, _INT_TEXT, conninfo_quote, double_value, find_library, is_number, libraries_of,
-                     object_entries, safe_name, string_value)
+                     object_entries, safe_name, string_value, trimmed)
 from .schedule import Schedule
 from .config_file import ConfigStore, fsync_folder
 
@@ -647,10 +647,10 @@ _TIME_TEXT = re.compile(r"([01][0-9]|2[0-3]):[0-5][0-9]\Z")
 
 
 def validate_library_form(form):
-    name = (form.get("dbname") or "").strip()
+    name = trimmed(form.get("dbname") or "")
     if not name:
         raise ActionError("Project Library name is required.")
-    folder = (form.get("backup_dir") or "").strip()
+    folder = trimmed(form.get("backup_dir") or "")
     if not folder:
         raise ActionError("Backup Destination is required.")
     # Every backup would refuse these; refusing them here keeps them out of the file.

@@ -90,6 +90,16 @@ def normalized_time(value):
     return "%02d:%02d" % (hour, minute)
 
 
+# The white space that the application trims from texts: Python's str.strip() also takes
+# U+001C-U+001F, and a name must read the same on both sides.
+_BLANKS = "\t\n\x0b\x0c\r \x85\xa0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a" \
+          "\u2028\u2029\u202f\u205f\u3000"
+
+
+def trimmed(text):
+    return text.strip(_BLANKS)
+
+
 def frequency_of(interval):
     if interval in (2678400, 2592000):
         return MONTHLY
@@ -122,16 +132,25 @@ def characters(text):
     return clusters
 
 
+_BIDI_CONTROLS = frozenset("\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069")
+
+
+def _forbidden_in_name(ch):
+    return ch == "/" or unicodedata.category(ch) in ("Cc", "Cs") or ch in _BIDI_CONTROLS
+
+
+def _keeps(cluster):
+    if cluster in ("-", "_", "."):
+        return True
+    return unicodedata.category(cluster[0])[0] in "LN" and not any(_forbidden_in_name(ch) for ch in cluster)
+
+
 def safe_name(name):
-    """The library name as it is spelled in backup file names: each character that is not a letter,
-    a number, "-", "_" or "." becomes one "_"."""
-    chars = []
-    for cluster in characters(name):
-        if cluster in ("-", "_", ".") or unicodedata.category(cluster[0])[0] in "LN":
-            chars.append(cluster)
-        else:
-            chars.append("_")
-    result = "".join(chars).strip("_")
+    """The library name as it is spelled in backup file names. The rule is written down once,
+    with the application's NativeBackupFile::safeName; tests/support/safe_names.json holds the
+    cases both are run through."""
+    result = "".join(cluster if _keeps(cluster) else "_" for cluster in characters(name))
+    result = result.lstrip("_.").rstrip("_")
     return result or "database"
 
 
@@ -145,8 +164,8 @@ class Library:
     def __init__(self, index, entry):
         self.index = index
         self.entry = entry
-        self.name = (string_value(entry.get("dbname")) or "").strip()
-        self.backup_dir = (string_value(entry.get("backup_dir")) or "").strip()
+        self.name = trimmed(string_value(entry.get("dbname")) or "")
+        self.backup_dir = trimmed(string_value(entry.get("backup_dir")) or "")
         interval = int_value(entry.get("interval_seconds"))
         self.interval = DEFAULT_INTERVAL if interval is None else interval
         self.backup_time = normalized_time(entry.get("backup_time"))

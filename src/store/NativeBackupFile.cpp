@@ -42,10 +42,23 @@ bool matchesLibrary(const QString& fileName, const QStringList& beginnings) {
                        [&](const QString& beginning) { return startsWithWhole(name, beginning); });
 }
 
-// The backup engine splits names the same way, so that both spell a library's backup files
-// alike: a character goes on with combining marks, a zero-width joiner and what follows it,
-// skin-tone modifiers, CR LF, and a second regional indicator of a pair. (Qt's grapheme rules
-// differ from the engine's for some scripts and emoji sequences.)
+// The code points of a text; a surrogate without its partner stays a code point of its own
+// (the engine sees it the same way), rather than becoming U+FFFD as in QString::toUcs4().
+QList<char32_t> codePoints(const QString& text) {
+    QList<char32_t> codes;
+    codes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            codes.append(QChar::surrogateToUcs4(unit, text[i + 1]));
+            ++i;
+        } else {
+            codes.append(unit.unicode());
+        }
+    }
+    return codes;
+}
+
 bool extendsCharacter(char32_t previous, char32_t code, int regionalRun) {
     const QChar::Category category = QChar::category(code);
     if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
@@ -56,20 +69,37 @@ bool extendsCharacter(char32_t previous, char32_t code, int regionalRun) {
     return code >= 0x1F1E6 && code <= 0x1F1FF && regionalRun % 2 == 1;
 }
 
-QList<QString> userCharacters(const QString& text) {
-    QList<QString> characters;
+QList<QList<char32_t>> userCharacters(const QString& text) {
+    QList<QList<char32_t>> characters;
     char32_t previous = 0;
     int regionalRun = 0;
-    for (const char32_t code : text.toUcs4()) {
-        const QString piece = QString::fromUcs4(&code, 1);
+    for (const char32_t code : codePoints(text)) {
         if (!characters.isEmpty() && extendsCharacter(previous, code, regionalRun))
-            characters.last() += piece;
+            characters.last().append(code);
         else
-            characters.append(piece);
+            characters.append(QList<char32_t>{code});
         regionalRun = code >= 0x1F1E6 && code <= 0x1F1FF ? regionalRun + 1 : 0;
         previous = code;
     }
     return characters;
+}
+
+bool isBidiControl(char32_t code) {
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+bool isForbiddenInName(char32_t code) {
+    const QChar::Category category = QChar::category(code);
+    return code == u'/' || category == QChar::Other_Control || category == QChar::Other_Surrogate ||
+           isBidiControl(code);
+}
+
+bool keepsCharacter(const QList<char32_t>& character) {
+    if (character.size() == 1 && (character[0] == u'-' || character[0] == u'_' || character[0] == u'.'))
+        return true;
+    return QChar::isLetterOrNumber(character[0]) &&
+           std::none_of(character.begin(), character.end(), isForbiddenInName);
 }
 
 } // namespace
@@ -139,16 +169,12 @@ QList<NativeBackupFile> NativeBackupFile::scan(const QString& libraryName, const
 QString NativeBackupFile::safeName(const QString& name) {
     QString safe;
     safe.reserve(name.size());
-    const QList<QString> characters = userCharacters(name);
-    for (const QString& character : characters) {
-        const bool allowed = QChar::isLetterOrNumber(character.toUcs4().value(0)) || character == u"-" ||
-                             character == u"_" || character == u".";
-        // Each whole character, however many code units it has, becomes one character.
-        safe += allowed ? character : QStringLiteral("_");
-    }
+    for (const QList<char32_t>& character : userCharacters(name))
+        safe += keepsCharacter(character) ? QString::fromUcs4(character.constData(), character.size())
+                                          : QStringLiteral("_");
     qsizetype first = 0;
     qsizetype last = safe.size();
-    while (first < last && safe[first] == u'_')
+    while (first < last && (safe[first] == u'_' || safe[first] == u'.'))
         ++first;
     while (last > first && safe[last - 1] == u'_')
         --last;

@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString redacted = QStringLiteral("<redacted>");
 const QString none = QStringLiteral("<none>");
 
 std::optional<QByteArray> readBytes(const QString& path, NativeConfigurationError* error = nullptr) {
@@ -40,6 +39,35 @@ QByteArray indentedWithoutFinalLineFeed(const QJsonDocument& document) {
     return bytes;
 }
 
+// A report shows at most this much of the file's text (UTF-8 bytes), so that a huge file
+// cannot flood the log: the prefix, then a line saying how much was left out. The one-line
+// values taken from the file (keys, names, messages) have a smaller bound each.
+constexpr qsizetype shownContentLimit = 64 * 1024;
+constexpr qsizetype shownLineLimit = 8 * 1024;
+
+// The length of the longest prefix of `bytes` within `limit` that ends on a whole character.
+qsizetype shownPrefixLength(const QByteArray& bytes, qsizetype limit = shownContentLimit) {
+    if (bytes.size() <= limit)
+        return bytes.size();
+    qsizetype cut = limit;
+    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+QString leftOut(qsizetype bytes) {
+    return QStringLiteral("<%1 more bytes not shown>").arg(bytes);
+}
+
+// Text of the file for the report, already redacted, cut to the limit; what was left out is
+// counted after `separator`.
+QString shownText(const QByteArray& utf8, QChar separator = u'\n', qsizetype limit = shownContentLimit) {
+    const qsizetype shown = shownPrefixLength(utf8, limit);
+    if (shown == utf8.size())
+        return QString::fromUtf8(utf8);
+    return QString::fromUtf8(utf8.first(shown)) + separator + leftOut(utf8.size() - shown);
+}
+
 std::optional<QString> redactedContent(const QByteArray& bytes) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -48,13 +76,18 @@ std::optional<QString> redactedContent(const QByteArray& bytes) {
             document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
         const QJsonDocument redactedDocument =
             value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
-        return QString::fromUtf8(indentedWithoutFinalLineFeed(redactedDocument));
+        return shownText(indentedWithoutFinalLineFeed(redactedDocument));
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    return NativeDashboardStore::redactSensitiveText(text);
+    // Only the shown prefix is redacted: a value cut off at its end is hidden to the end.
+    const qsizetype shown = shownPrefixLength(bytes);
+    if (shown == bytes.size())
+        return NativeDashboardStore::redactSensitiveText(text);
+    return NativeDashboardStore::redactSensitiveText(QString::fromUtf8(bytes.first(shown))) +
+           QLatin1Char('\n') + leftOut(bytes.size() - shown);
 }
 
 QString configVersionText(const QJsonValue& value) {
@@ -80,113 +113,25 @@ QString configVersionText(const QJsonValue& value) {
     return {};
 }
 
-// Text-mode redaction: a range of the text and what replaces it.
-struct TextRange {
-    qsizetype start = 0;
-    qsizetype end = 0;
-    QString replacement;
-};
-
-// The index after the quoted text that opens at `open`, escaped characters included; the end
-// of the text when the quote is never closed (then `closed` is false).
-qsizetype quotedEnd(const QString& text, qsizetype open, bool* closed = nullptr) {
-    for (qsizetype i = open + 1; i < text.size(); ++i) {
-        if (text[i] == u'\\') {
-            ++i;
-        } else if (text[i] == u'"') {
-            if (closed)
-                *closed = true;
-            return i + 1;
-        }
-    }
-    if (closed)
-        *closed = false;
-    return text.size();
+QString shownLine(const QString& text) {
+    if (text.size() <= shownLineLimit / 3)
+        return text;
+    return shownText(text.toUtf8(), u' ', shownLineLimit);
 }
 
-qsizetype skipBlanks(const QString& text, qsizetype i) {
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    return i;
-}
-
-// The index after the array or object that opens at `open`; the end of the text when unclosed.
-qsizetype bracketEnd(const QString& text, qsizetype open) {
-    int depth = 0;
-    for (qsizetype i = open; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'"') {
-            i = quotedEnd(text, i) - 1;
-        } else if (c == u'[' || c == u'{') {
-            ++depth;
-        } else if ((c == u']' || c == u'}') && --depth == 0) {
-            return i + 1;
-        }
-    }
-    return text.size();
-}
-
-// A key's text with its escapes read, so that an escaped letter cannot hide a sensitive word.
-QString unescapedKey(QStringView raw) {
-    QString key;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] != u'\\' || i + 1 >= raw.size()) {
-            key += raw[i];
-            continue;
-        }
-        ++i;
-        bool ok = false;
-        const ushort code = raw[i] == u'u' ? raw.mid(i + 1, 4).toUShort(&ok, 16) : 0;
-        if (ok) {
-            key += QChar(code);
-            i += 4;
-        } else {
-            key += raw[i];
-        }
-    }
-    return key;
-}
-
-bool isSensitiveKey(const QString& key) {
-    const QString lower = key.toLower();
-    return lower.contains(QStringLiteral("password")) || lower.contains(QStringLiteral("secret")) ||
-           lower.contains(QStringLiteral("token"));
-}
-
-// When the quote at `open` starts a key naming a password, secret or token followed by a colon:
-// the range of its value to hide. A null value stays.
-std::optional<TextRange> sensitiveValueRange(const QString& text, qsizetype open) {
-    bool keyClosed = false;
-    const qsizetype keyEnd = quotedEnd(text, open, &keyClosed);
-    if (!keyClosed)
-        return std::nullopt;
-    const qsizetype colon = skipBlanks(text, keyEnd);
-    if (colon >= text.size() || text[colon] != u':')
-        return std::nullopt;
-    if (!isSensitiveKey(unescapedKey(QStringView(text).mid(open + 1, keyEnd - open - 2))))
-        return std::nullopt;
-    const qsizetype value = skipBlanks(text, colon + 1);
-    if (value >= text.size())
-        return std::nullopt;
-    const QChar first = text[value];
-    if (first == u'"') {
-        bool closed = false;
-        const qsizetype end = quotedEnd(text, value, &closed);
-        return TextRange{value + 1, closed ? end - 1 : end, redacted};
-    }
-    if (first == u'[' || first == u'{')
-        return TextRange{value, bracketEnd(text, value), QLatin1Char('"') + redacted + QLatin1Char('"')};
-    qsizetype end = value;
-    while (end < text.size() && !QStringView(u",}]\r\n").contains(text[end]))
-        ++end;
-    static const QRegularExpression null(QStringLiteral("\\Anull\\s*\\z"));
-    if (end == value || null.match(QStringView(text).mid(value, end - value)).hasMatch())
-        return std::nullopt;
-    return TextRange{value, end, redacted};
-}
-
+// The items joined, or "<none>"; a long list is cut within the line bound and the items left
+// out are counted, without joining them all first.
 QString joinedOrNone(const QStringList& items, const QString& separator) {
-    return items.isEmpty() ? none : items.join(separator);
+    if (items.isEmpty())
+        return none;
+    QString joined;
+    qsizetype count = 0;
+    for (; count < items.size() && joined.size() <= shownLineLimit; ++count)
+        joined += (count ? separator : QString()) + items[count];
+    const QString line = shownLine(joined);
+    if (count == items.size())
+        return line;
+    return line + QStringLiteral(" <%1 more not shown>").arg(items.size() - count);
 }
 
 // What the report says about the file's content, gathered from one reading of its bytes.
@@ -295,8 +240,8 @@ QString NativeDashboardStore::configurationDebugReportText(
         QStringLiteral("Validation result: ") +
             (validationErrors.isEmpty() ? QStringLiteral("valid") : QStringLiteral("invalid")),
         QStringLiteral("Exact validation error: ") + joinedOrNone(validationErrors, QStringLiteral("; ")),
-        QStringLiteral("config_version: ") + configVersion,
-        QStringLiteral("Top-level keys: ") + topLevelKeys,
+        QStringLiteral("config_version: ") + shownLine(configVersion),
+        QStringLiteral("Top-level keys: ") + shownLine(topLevelKeys),
         QStringLiteral("Library array key used: ") + libraryArrayKey,
         QStringLiteral("Library count: %1").arg(libraryCount),
         QStringLiteral("Library names: ") + joinedOrNone(libraryNames, QStringLiteral(", ")),
@@ -332,57 +277,4 @@ std::optional<QString> NativeDashboardStore::redactedConfigurationContent(const 
     if (!bytes)
         return std::nullopt;
     return redactedContent(*bytes);
-}
-
-QJsonValue NativeDashboardStore::redactSensitiveValues(const QJsonValue& value) {
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        QJsonObject result;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const bool sensitive = it.key().toLower().contains(QStringLiteral("password"));
-            if (sensitive)
-                result.insert(it.key(),
-                              it.value().isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(redacted));
-            else
-                result.insert(it.key(), redactSensitiveValues(it.value()));
-        }
-        return result;
-    }
-    if (value.isArray()) {
-        QJsonArray result;
-        for (const QJsonValue& element : value.toArray())
-            result.append(redactSensitiveValues(element));
-        return result;
-    }
-    return value;
-}
-
-QString NativeDashboardStore::redactSensitiveText(const QString& text) {
-    // Every quote that is not escaped may open a key: in a damaged file the quotes can pair up
-    // differently from what the writer meant, so no key is skipped because of the text before it.
-    QList<TextRange> ranges;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\') {
-            ++i;
-            continue;
-        }
-        if (text[i] == u'"') {
-            if (const std::optional<TextRange> range = sensitiveValueRange(text, i))
-                ranges.append(*range);
-        }
-    }
-    std::sort(ranges.begin(), ranges.end(),
-              [](const TextRange& a, const TextRange& b) { return a.start < b.start; });
-    QString result;
-    qsizetype done = 0;
-    for (const TextRange& range : std::as_const(ranges)) {
-        if (range.end <= done)
-            continue;
-        result += QStringView(text).mid(done, std::max(range.start, done) - done);
-        if (range.start >= done)
-            result += range.replacement;
-        done = range.end;
-    }
-    result += QStringView(text).mid(done);
-    return result;
 }

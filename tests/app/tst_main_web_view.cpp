@@ -56,6 +56,17 @@ QString titleOf(QWidget* view) {
     return view->property("title").toString();
 }
 
+// The web engine drops input that comes before the page is ready for it: clicks the probe
+// area, which retitles the page, until a click arrives.
+void waitUntilClicksArrive(QWebEngineView* web) {
+    QTRY_VERIFY_WITH_TIMEOUT(web->focusProxy() && web->focusProxy()->isVisible(), 10000);
+    for (int attempt = 0; attempt < 100 && web->title() != QStringLiteral("Ready"); ++attempt) {
+        QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 250));
+        QTest::qWaitFor([web] { return web->title() == QStringLiteral("Ready"); }, 200);
+    }
+    QCOMPARE(web->title(), QStringLiteral("Ready"));
+}
+
 } // namespace
 
 class MainWebViewTest : public QObject {
@@ -135,26 +146,109 @@ private slots:
         QCOMPARE(log.count("[MainWebView]"), 1);
     }
 
-    void otherAddressesOpenInTheBrowser() {
+    void openableOutsideRule_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("openable");
+        QTest::newRow("http") << "http://www.example.com/" << true;
+        QTest::newRow("https in capitals") << "HTTPS://www.example.com/help" << true;
+        QTest::newRow("mailto") << "mailto:help@example.com" << true;
+        QTest::newRow("smb") << "smb://server/share" << false;
+        QTest::newRow("steam") << "steam://run/1" << false;
+        QTest::newRow("custom") << "kvb-custom:do?x=1" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("no scheme") << "www.example.com" << false;
+    }
+    void openableOutsideRule() {
+        QFETCH(QString, url);
+        QFETCH(bool, openable);
+        QCOMPARE(isOpenableOutside(QUrl(url)), openable);
+    }
+
+    // Clicks of the user on links of each scheme: web and mail links go to the desktop, any
+    // other scheme is refused and logged (a file link the web engine already refuses itself);
+    // the engine's own pages stay in the view.
+    void clickedLinksLeaveOnlyForTheWebAndMail_data() {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://www.example.com/help"
+                               << "_self" << true;
+        QTest::newRow("http") << "http://www.example.com/"
+                              << "_self" << true;
+        QTest::newRow("mailto") << "mailto:help@example.com"
+                                << "_self" << true;
+        QTest::newRow("https in a new window") << "https://www.example.com/window"
+                                               << "_blank" << true;
+        QTest::newRow("smb") << "smb://server/share"
+                             << "_self" << false;
+        QTest::newRow("steam") << "steam://run/1"
+                               << "_self" << false;
+        QTest::newRow("custom scheme") << "kvb-custom:do"
+                                       << "_self" << false;
+        QTest::newRow("file") << "file:///etc/hostname"
+                              << "_self" << false;
+        QTest::newRow("smb in a new window") << "smb://server/window"
+                                             << "_blank" << false;
+    }
+    void clickedLinksLeaveOnlyForTheWebAndMail() {
+        QFETCH(QString, href);
+        QFETCH(QString, target);
+        QFETCH(bool, opened);
+        m_server->page(
+            "/", 200,
+            "<html><head><title>Engine</title></head><body style='margin:0'>"
+            "<a target='" +
+                target.toUtf8() + "' href='" + href.toUtf8() +
+                "' style='display:block;height:100px'>link</a>"
+                "<a href='/next' style='display:block;height:100px'>next</a>"
+                "<div style='height:100px' onclick=\"document.title='Ready'\">probe</div></body></html>");
+        m_server->page("/next", 200, "<html><head><title>Next</title></head></html>");
+        SystemLogCapture log;
+        auto view = make(m_server->url());
+        auto* web = qobject_cast<QWebEngineView*>(view.get());
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Engine"), 30000);
+        waitUntilClicksArrive(web);
+        QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
+        if (opened) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{QUrl(href)}, 10000);
+            QCOMPARE(web->url(), m_server->url());
+            return;
+        }
+        // The engine's own link, clicked next, is followed after the refused one was handled.
+        QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 150));
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Next"), 10000);
+        QVERIFY(m_opened.isEmpty());
+        if (!href.startsWith("file:"))
+            QCOMPARE(log.count("[MainWebView] Link not opened outside the view: " + href), 1);
+    }
+
+    // A script that moves the page away or opens a window, without a click, opens nothing
+    // outside; the engine's own pages stay in the view.
+    void scriptsOpenNothingOutside() {
         m_server->page("/", 200,
                        "<html><head><title>Engine</title></head><body>"
                        "<a id='away' href='https://www.example.com/help'>help</a>"
                        "<a id='home' href='/next'>next</a></body></html>");
         m_server->page("/next", 200, "<html><head><title>Next</title></head></html>");
+        SystemLogCapture log;
         auto view = make(m_server->url());
         auto* web = qobject_cast<QWebEngineView*>(view.get());
         QVERIFY(web);
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Engine"), 30000);
-        web->page()->runJavaScript("document.getElementById('away').click()");
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{QUrl("https://www.example.com/help")}, 10000);
-        web->page()->runJavaScript("window.open('https://www.example.com/window')");
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 2, 10000);
-        QCOMPARE(m_opened.last(), QUrl("https://www.example.com/window"));
-        QCOMPARE(web->url(), m_server->url());
-        // The engine's own pages stay in the view.
+        const QStringList scripts{"document.getElementById('away').click()",
+                                  "window.location.href = 'https://www.example.com/moved'",
+                                  "window.open('https://www.example.com/window')",
+                                  "window.location.href = 'mailto:help@example.com'"};
+        for (const QString& script : scripts) {
+            const qsizetype before = log.count("[MainWebView] Link not opened outside the view: ");
+            web->page()->runJavaScript(script);
+            QTRY_VERIFY_WITH_TIMEOUT(log.count("[MainWebView] Link not opened outside the view: ") > before,
+                                     10000);
+        }
         web->page()->runJavaScript("document.getElementById('home').click()");
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Next"), 10000);
-        QCOMPARE(m_opened.size(), 2);
+        QCOMPARE(m_opened, QList<QUrl>{});
     }
 
     void endedRendererIsReloadedAFewTimesAMinute() {

@@ -14,7 +14,7 @@ from engine_support import (Cluster, Engine, TableLock, TempFolders, backup_file
                             pg_restore_list, process_command_lines, process_environment, read_config, wait_for,
                             write_config)
 
-HOSTILE = ["x' host=elsewhere", "-v"]
+HOSTILE = ["x' host=elsewhere", "-v", "a\u200d/b", "../y"]
 CLUSTER = None
 
 
@@ -122,8 +122,9 @@ class BackupTests(BackupTestCase):
                 entry = self.wait_finished(engine, index)
                 self.assertEqual(entry["last_backup_status"], "success", entry.get("last_backup_error"))
         files = backup_files(self.backups)
-        self.assertEqual(len(files), 2)
-        for name, prefix in zip(HOSTILE, ("x__host_elsewhere_", "-v_")):
+        self.assertEqual(len(files), len(HOSTILE))
+        # A joined "/" and a leading "." never reach the file name: no sub-folder, no hidden file.
+        for name, prefix in zip(HOSTILE, ("x__host_elsewhere_", "-v_", "b_", "y_")):
             matching = [f for f in files if f.startswith(prefix)]
             self.assertEqual(len(matching), 1, files)
             listing = pg_restore_list(CLUSTER, os.path.join(self.backups, matching[0]))

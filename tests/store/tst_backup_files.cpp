@@ -28,6 +28,36 @@ bool makeFile(const QString& path, qint64 size, const QDateTime& modified) {
     return file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
+// Runs a Python script with the engine's package importable (json and sys imported) and reads
+// the JSON it prints.
+QJsonArray runEngine(const QString& body, const QByteArray& input) {
+    QProcess engine;
+    const QString script = QStringLiteral("import json, sys\nsys.path.insert(0, sys.argv[1])\n") + body;
+    engine.start("/usr/bin/python3", {"-B", "-c", script, TestPaths::sourceDir() + "/engine"});
+    if (!engine.waitForStarted())
+        return {};
+    engine.write(input);
+    engine.closeWriteChannel();
+    if (!engine.waitForFinished(60000) || engine.exitCode() != 0) {
+        qWarning() << engine.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(engine.readAllStandardOutput()).array();
+}
+
+// No "/", control, lone surrogate or bidi control, and not hidden.
+bool isSafeFileNamePart(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar unit : name) {
+        const char16_t code = unit.unicode();
+        if (code == u'/' || unit.category() == QChar::Other_Control || code == 0x061C || code == 0x200E ||
+            code == 0x200F || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+            return false;
+    }
+    return name.isValidUtf16();
+}
+
 QStringList names(const QList<NativeBackupFile>& files) {
     QStringList result;
     for (const NativeBackupFile& file : files)
@@ -172,24 +202,16 @@ private slots:
         QFile cases(TestPaths::supportFile("safe_names.json"));
         QVERIFY(cases.open(QIODevice::ReadOnly));
         const QJsonArray rows = QJsonDocument::fromJson(cases.readAll()).array();
-        QVERIFY(rows.size() >= 20);
+        QVERIFY(rows.size() >= 40);
         QJsonArray names;
         for (const QJsonValue& row : rows)
             names.append(row.toObject().value("name"));
 
-        QProcess engine;
-        const QString script = QStringLiteral(
-            "import json, sys\n"
-            "sys.path.insert(0, sys.argv[1])\n"
-            "from kvb_engine.values import safe_name\n"
-            "names = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
-            "sys.stdout.buffer.write(json.dumps([safe_name(n) for n in names]).encode('ascii'))\n");
-        engine.start("/usr/bin/python3", {"-B", "-c", script, TestPaths::sourceDir() + "/engine"});
-        QVERIFY(engine.waitForStarted());
-        engine.write(QJsonDocument(names).toJson(QJsonDocument::Compact));
-        engine.closeWriteChannel();
-        QVERIFY(engine.waitForFinished(30000));
-        const QJsonArray engineNames = QJsonDocument::fromJson(engine.readAllStandardOutput()).array();
+        const QJsonArray engineNames =
+            runEngine("from kvb_engine.values import safe_name\n"
+                      "names = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+                      "print(json.dumps([safe_name(n) for n in names]))\n",
+                      QJsonDocument(names).toJson(QJsonDocument::Compact));
         QCOMPARE(engineNames.size(), rows.size());
 
         for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -198,7 +220,50 @@ private slots:
             const QString ours = NativeBackupFile::safeName(name);
             QVERIFY2(ours == row.value("safe").toString(), qPrintable(row.value("case").toString()));
             QVERIFY2(ours == engineNames.at(i).toString(), qPrintable(row.value("case").toString()));
+            QVERIFY2(isSafeFileNamePart(ours), qPrintable(row.value("case").toString()));
         }
+    }
+
+    // Names drawn with a fixed seed from the kinds of characters where the rules can part:
+    // joiners before anything, marks, controls, bidi controls, lone surrogates, emoji, flags,
+    // blanks and dots at the ends. The engine reads them from JSON as it reads the
+    // configuration, trims them and spells them; the application does the same here.
+    void safeNamesAgreeOnDrawnNames() {
+        const QJsonArray drawn = runEngine(
+            "import random\n"
+            "from kvb_engine.values import safe_name, trimmed\n"
+            "pool = list('aZ9-_./ \\\\:!') + ['\\u200d', '\\u0301', '\\u093f', '\\u20dd', '\\ufe0f', "
+            "'\\x00',\n"
+            "    '\\n', '\\r', '\\x1b', '\\x1c', '\\x1f', '\\x7f', '\\x85', '\\x9b', '\\xa0', '\\u2028', "
+            "'\\u3000',\n"
+            "    '\\u061c', '\\u200e', '\\u200f', '\\u202a', '\\u202e', '\\u2066', '\\u2069', '\\ud800', "
+            "'\\udbff',\n"
+            "    '\\udc00', '\\ud83d', '\\ude00', '\\U0001f600', '\\U0001f3fd', '\\U0001f1e9', "
+            "'\\U0001f1ea',\n"
+            "    '\\u00e9', '\\u05d0', '\\u0627', '\\u0663', '\\u0e01', '\\u1100', '\\u1161', '\\u65e5', "
+            "'\\ufffd',\n"
+            "    '\\u2603', '\\U00010400']\n"
+            "rng = random.Random(7)\n"
+            "names = [''.join(rng.choice(pool) for _ in range(rng.randint(0, 12))) for _ in range(20000)]\n"
+            "# What the configuration file can carry: a lone high and low surrogate written one\n"
+            "# after the other read back as one pair.\n"
+            "names = json.loads(json.dumps(names))\n"
+            "print(json.dumps([[n, trimmed(n), safe_name(trimmed(n))] for n in names]))\n",
+            {});
+        QCOMPARE(drawn.size(), 20000);
+        int differences = 0;
+        for (const QJsonValue& value : drawn) {
+            const QJsonArray row = value.toArray();
+            const QString name = row.at(0).toString();
+            const QString trimmed = name.trimmed();
+            const QString safe = NativeBackupFile::safeName(trimmed);
+            const bool same = trimmed == row.at(1).toString() && safe == row.at(2).toString();
+            if (!same && ++differences <= 5)
+                qWarning() << "differs:" << name << trimmed << safe << row.at(1).toString()
+                           << row.at(2).toString();
+            QVERIFY2(isSafeFileNamePart(safe), qPrintable(safe));
+        }
+        QCOMPARE(differences, 0);
     }
 
     void byteCounts_data() {
@@ -224,6 +289,17 @@ private slots:
         const QJsonObject entry{{"dbname", " Sales "}, {"backup_dir", " " + dir.path() + " "}};
         const NativeProjectLibrary library(0, NativeProjectLibrarySource(entry));
         QCOMPARE(names(library.backupHistory), QStringList{"Sales_1.backup"});
+    }
+
+    // The engine names the backups of ".hidden" and "../x" without the leading dots, so the
+    // scan, which skips hidden entries, lists them.
+    void backupsOfNamesBeginningWithADotAreListed() {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.filePath("hidden_1.backup"), 5, base));
+        QVERIFY(makeFile(dir.filePath(".hidden_2.backup"), 5, base));
+        QVERIFY(makeFile(dir.filePath("x_3.backup"), 5, base));
+        QCOMPARE(names(NativeBackupFile::scan(".hidden", dir.path())), QStringList{"hidden_1.backup"});
+        QCOMPARE(names(NativeBackupFile::scan("../x", dir.path())), QStringList{"x_3.backup"});
     }
 };
 

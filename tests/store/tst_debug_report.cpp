@@ -2,6 +2,8 @@
 #include "StoreTestSupport.h"
 #include "TestEnvironment.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace StoreTest;
@@ -165,6 +167,45 @@ private slots:
         QCOMPARE(fields(report).value("Raw config content length"), QString::number(file.size()) + " bytes");
     }
 
+    // A huge configuration is shown as a bounded prefix: one start of the store writes a few
+    // hundred kilobytes of log at most, whatever the file holds.
+    void hugeConfigurationIsShownAsAPrefix_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("filler");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<qint64>("size");
+        const qint64 hundredMB = 100 * 1000 * 1000;
+        QTest::newRow("valid, one long value")
+            << QByteArray(
+                   "{\"libraries\":[{\"dbname\":\"Main\"}],\"postgres_password\":\"hunter2\",\"notes\":\"")
+            << QByteArray("x") << QByteArray("\"}") << hundredMB;
+        QTest::newRow("damaged text")
+            << QByteArray(
+                   "{\"postgres_password\":\"hunter2\",\"libraries\":[{\"dbname\":\"Main\"}],\"notes\":\"")
+            << QByteArray("y") << QByteArray("") << hundredMB;
+    }
+    void hugeConfigurationIsShownAsAPrefix() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, filler);
+        QFETCH(QByteArray, tail);
+        QFETCH(qint64, size);
+        TestEnvironment env;
+        QByteArray file = head;
+        file.reserve(size);
+        file += filler.repeated((size - head.size() - tail.size()) / filler.size());
+        file += tail;
+        QVERIFY(writeFile(NativeDashboardStore::configurationURL(), file));
+        file.clear();
+
+        NativeDashboardStore store;
+        store.load(QStringLiteral("first_load"));
+        const QByteArray log = readFile(NativeDashboardStore::nativeDashboardLogURL());
+        QVERIFY(log.contains("Configuration Debug Report"));
+        QVERIFY2(log.size() < 400 * 1024, QByteArray::number(log.size()));
+        QVERIFY(!log.contains("hunter2"));
+        QVERIFY(log.contains(" more bytes not shown>"));
+    }
+
     void redactedValues_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("expected");
@@ -197,8 +238,9 @@ private slots:
             << R"({"smtp_password": "<redacted>", "Client_Secret":"<redacted>", "API_TOKEN" :  "<redacted>", "user": "d",)";
         QTest::newRow("value without closing quote") << "{\"x\": 1, \"postgres_password\": \"abc\ndef"
                                                      << "{\"x\": 1, \"postgres_password\": \"<redacted>";
-        QTest::newRow("unquoted value") << "{\"postgres_password\": hunter2 , \"a\": 1"
-                                        << "{\"postgres_password\": <redacted>, \"a\": 1";
+        // A bare value may hold a comma or brace itself: it is hidden to the end of its line.
+        QTest::newRow("unquoted value") << "{\"postgres_password\": hunter2 , \"a\": 1\n}"
+                                        << "{\"postgres_password\": <redacted>\n}";
         QTest::newRow("unquoted number at the end") << "{\"password\":12345"
                                                     << "{\"password\":<redacted>";
         QTest::newRow("null stays") << "{\"password\": null, "
@@ -241,6 +283,24 @@ private slots:
             << QStringLiteral("{\"email_alerts\": {\"smtp_password\": \"NEST9") << QStringList{"NEST9"};
         QTest::newRow("blank before the colon and unquoted")
             << QStringLiteral("{\"token\"\t :\n TOK10 }, \"x") << QStringList{"TOK10"};
+        QTest::newRow("single quotes")
+            << QStringLiteral("{'postgres_password': 'SECRET123'}") << QStringList{"SECRET123"};
+        QTest::newRow("single quotes, nested, escaped")
+            << QStringLiteral("x = {'email_alerts': {'smtp_password': 'SQ1\\'SQ2', 'n': 1}}")
+            << QStringList{"SQ1", "SQ2"};
+        QTest::newRow("escaped-looking quote before the key")
+            << QStringLiteral("\\\"password\":\"SECRET123\"}") << QStringList{"SECRET123"};
+        QTest::newRow("escaped quotes throughout")
+            << QStringLiteral("{\\\"postgres_password\\\":\\\"ESC1\\\", \\\"client_secret\\\": \\\"ESC2\\\"}")
+            << QStringList{"ESC1", "ESC2"};
+        QTest::newRow("arbitrary text before the key")
+            << QStringLiteral("\\\\\"'`{[x\"smtp_password\": \"PRE1\", \"b\": \"\\\"'API_TOKEN': PRE2")
+            << QStringList{"PRE1", "PRE2"};
+        QTest::newRow("backquotes") << QStringLiteral("`refresh_token`: `BQ1`, `x`: 1") << QStringList{"BQ1"};
+        QTest::newRow("bare keys") << QStringLiteral("postgres_password = BARE1, secret: BARE2\nhost = h")
+                                   << QStringList{"BARE1", "BARE2"};
+        QTest::newRow("key in capitals with a blank")
+            << QStringLiteral("{\"SMTP PASSWORD\" :\"CAP1\"") << QStringList{"CAP1"};
     }
     void textRedactionLeaksNothing() {
         QFETCH(QString, input);
@@ -255,6 +315,71 @@ private slots:
         const QString report = NativeDashboardStore::configurationDebugReport("s", {}, {}, "m", "a");
         for (const QString& secret : secrets)
             QVERIFY2(!report.contains(secret), qPrintable(report));
+        // Nor does a start of the store, which logs its reports of the damaged file.
+        std::optional<QString> notice;
+        NativeDashboardStore::validateConfigurationForStartup(notice);
+        const QString log = QString::fromUtf8(readFile(NativeDashboardStore::nativeDashboardLogURL()));
+        QVERIFY(log.contains("Configuration Debug Report"));
+        for (const QString& secret : secrets)
+            QVERIFY2(!log.contains(secret), qPrintable(log));
+    }
+
+    // Damaged texts drawn with a fixed seed: arbitrary text, then a key naming a password,
+    // secret or token in any case and quoting, a separator and a well-formed value in any
+    // quoting, then more arbitrary text. No piece of the value is ever shown.
+    void textRedactionHoldsForDrawnTexts() {
+        QRandomGenerator random(11);
+        const auto pick = [&random](const QStringList& choices) {
+            return choices.at(random.bounded(int(choices.size())));
+        };
+        const auto noise = [&random](int most) {
+            static const QString alphabet = QStringLiteral("\"'`\\{}[]:,= \t\nxyz0\u00e9");
+            QString text;
+            for (int i = random.bounded(most + 1); i > 0; --i)
+                text += alphabet.at(random.bounded(int(alphabet.size())));
+            return text;
+        };
+        const QStringList quotes{"", "\"", "'", "`", "\\\"", "\\'"};
+        for (int round = 0; round < 3000; ++round) {
+            QString word = pick({"password", "secret", "token"});
+            for (QChar& c : word)
+                c = random.bounded(2) ? c.toUpper() : c;
+            const QString keyQuote = pick(quotes);
+            const QString key = keyQuote + pick({"", "smtp_", "API "}) + word + pick({"", "_x"}) + keyQuote;
+            const QString valueQuote = pick(quotes);
+            // The value's text never holds its own closing quote or a line break.
+            const QString value = QStringLiteral("Q7V") +
+                                  noise(6).remove(QRegularExpression("[\"'`\\\\\\n]")) +
+                                  QStringLiteral("Z9K");
+            const QString text = noise(12) + key + pick({"", " ", "\t"}) + pick({":", "="}) +
+                                 pick({"", " ", "\n "}) + valueQuote + value + valueQuote + noise(12);
+            const QString output = NativeDashboardStore::redactSensitiveText(text);
+            QVERIFY2(!output.contains("Q7V") && !output.contains("Z9K"),
+                     qPrintable(text + QStringLiteral("  =>  ") + output));
+        }
+    }
+
+    // Where a sensitive word stands so that its value cannot be told, nothing of the text is
+    // shown; a word that is plainly a value changes nothing.
+    void uncertainTextIsWithheld_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("key without a colon") << R"({"password" "HIDDEN1"})" << false;
+        QTest::newRow("key followed by a comma") << R"({"password", "HIDDEN1"})" << false;
+        QTest::newRow("word before more text") << R"({"note": "token" HIDDEN1})" << false;
+        QTest::newRow("word in a list") << R"({"x": ["secret", "HIDDEN1"]})" << false;
+        QTest::newRow("plain value") << "{\"name\": \"password\",\n \"note\": \"a token here\"\n}" << true;
+        QTest::newRow("plain bare value") << "{\"kind\": token\n" << true;
+    }
+    void uncertainTextIsWithheld() {
+        QFETCH(QString, input);
+        QFETCH(bool, shown);
+        const QString output = NativeDashboardStore::redactSensitiveText(input);
+        QVERIFY(!output.contains("HIDDEN1"));
+        if (shown)
+            QCOMPARE(output, input);
+        else
+            QVERIFY2(output.startsWith("<not shown: ") && !output.contains('{'), qPrintable(output));
     }
 
     void redactedText() {

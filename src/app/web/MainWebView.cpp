@@ -1,7 +1,10 @@
 #include "MainWebView.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -13,35 +16,23 @@ QWebEngineProfile* sharedProfile() {
     static QWebEngineProfile* profile = [] {
         auto* made = new QWebEngineProfile(QStringLiteral("kolvane-project-backup"));
         made->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        // Schemes the web engine cannot load (mailto and the like) go to the navigation check
+        // too, which alone decides what leaves the view; the engine never opens them itself.
+        made->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
         return made;
     }();
     return profile;
 }
 
-// A page for a window a script opens: its first address goes to the default browser, or into
-// the main view when it is the engine's own.
-class WindowRequestPage : public QWebEnginePage {
-public:
-    WindowRequestPage(QWebEnginePage* opener, const QUrl& engineURL, const MainWebViewHost& host)
-        : QWebEnginePage(sharedProfile(), opener), m_opener(opener), m_engineURL(engineURL), m_host(host) {}
+// How long a click or key press lets one link leave the view (Chromium's own user activation
+// lasts as long).
+constexpr qint64 userActivationMilliseconds = 5000;
 
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (!isMainFrame)
-            return false;
-        if (isEngineAddress(url, m_engineURL))
-            m_opener->load(url);
-        else if (m_host.openExternally)
-            m_host.openExternally(url);
-        deleteLater();
-        return false;
-    }
-
-private:
-    QWebEnginePage* m_opener;
-    QUrl m_engineURL;
-    MainWebViewHost m_host;
-};
+// A link address for the log: without user name or password, and short.
+QString loggedAddress(const QUrl& url) {
+    const QString text = url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+    return text.size() > 200 ? text.left(200) + QStringLiteral("...") : text;
+}
 
 } // namespace
 
@@ -60,18 +51,50 @@ MainWebViewCoordinator::MainWebViewCoordinator(QWebEngineProfile* profile, const
     });
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             &MainWebViewCoordinator::renderProcessEnded);
+    connect(this, &QWebEnginePage::newWindowRequested, this, &MainWebViewCoordinator::windowRequested);
+}
+
+void MainWebViewCoordinator::noteUserActivation() {
+    m_userActivationAt = m_clock.elapsed();
+}
+
+bool MainWebViewCoordinator::takeUserActivation() {
+    const bool active =
+        m_userActivationAt >= 0 && m_clock.elapsed() - m_userActivationAt <= userActivationMilliseconds;
+    m_userActivationAt = -1;
+    return active;
+}
+
+void MainWebViewCoordinator::openOutside(const QUrl& url, bool byUser) {
+    if (byUser && isOpenableOutside(url) && m_host.openExternally) {
+        m_host.openExternally(url);
+        return;
+    }
+    if (m_host.log)
+        m_host.log(QStringLiteral("[MainWebView] Link not opened outside the view: ") + loggedAddress(url));
 }
 
 bool MainWebViewCoordinator::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (isEngineAddress(url, m_engineURL))
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    if (isMainFrame && m_host.openExternally)
-        m_host.openExternally(url);
+    // A script that moves the page away opens nothing outside; a link the user clicks does.
+    if (isMainFrame)
+        openOutside(url, type == NavigationTypeLinkClicked && takeUserActivation());
     return false;
 }
 
+// Windows are never made: the engine's own page loads in this view, and another address goes
+// to the desktop as a link would.
+void MainWebViewCoordinator::windowRequested(QWebEngineNewWindowRequest& request) {
+    const QUrl url = request.requestedUrl();
+    if (isEngineAddress(url, m_engineURL))
+        load(url);
+    else
+        openOutside(url, takeUserActivation());
+}
+
 QWebEnginePage* MainWebViewCoordinator::createWindow(WebWindowType) {
-    return new WindowRequestPage(this, m_engineURL, m_host);
+    return nullptr;
 }
 
 void MainWebViewCoordinator::loadingChanged(const QWebEngineLoadingInfo& info) {
@@ -133,7 +156,27 @@ MainWebView::MainWebView(const QUrl& url, const MainWebViewHost& host, QWidget* 
     setObjectName(QStringLiteral("mainWebView"));
     setAccessibleName(QStringLiteral("Local GUI"));
     setPage(m_coordinator);
+    // The page's input arrives in a child widget the web engine makes (and may make anew).
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     loadPage();
+}
+
+void MainWebView::childEvent(QChildEvent* event) {
+    QWebEngineView::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+}
+
+bool MainWebView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        m_coordinator->noteUserActivation();
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            m_coordinator->noteUserActivation();
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 void MainWebView::retryFirstLoadIfNeeded() {

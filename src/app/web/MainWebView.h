@@ -9,6 +9,7 @@
 #include <deque>
 
 class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
 
 // Keeps the page on the engine's address, logs failed loads and repairs an ended renderer.
 class MainWebViewCoordinator : public QWebEnginePage {
@@ -20,11 +21,19 @@ public:
     // Whether the current or a past navigation put a document in place.
     bool hasCommittedPage() const { return m_hasCommittedPage; }
 
+    // A click or key press of the user in the view: for a short while, one link may leave it.
+    void noteUserActivation();
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    // Hands a link to the desktop only when the user just asked for it and it is a web or
+    // mail link; anything else is refused and logged.
+    void openOutside(const QUrl& url, bool byUser);
+    bool takeUserActivation();
+    void windowRequested(QWebEngineNewWindowRequest& request);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void loadTimedOut();
     void renderProcessEnded();
@@ -34,6 +43,7 @@ private:
     QTimer m_loadLimit;
     std::deque<qint64> m_recentReloads;
     QElapsedTimer m_clock;
+    qint64 m_userActivationAt = -1;
     bool m_hasCommittedPage = false;
     bool m_navigationCommitted = false;
     bool m_stoppedByLimit = false;
@@ -47,6 +57,10 @@ public:
 
     // Loads the page again when no page was ever committed, as a view update does.
     Q_INVOKABLE void retryFirstLoadIfNeeded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
     void loadPage();

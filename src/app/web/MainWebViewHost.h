@@ -20,11 +20,19 @@ struct MainWebViewHost {
 };
 
 // The engine's own address: same scheme, host and port as the page the view was made for.
-// Everything else leaves the view for the default browser.
+// Everything else stays out of the view.
 inline bool isEngineAddress(const QUrl& url, const QUrl& engineURL) {
     return url.scheme() == engineURL.scheme() && url.host() == engineURL.host() &&
            url.port(engineURL.scheme() == QLatin1String("https") ? 443 : 80) ==
                engineURL.port(engineURL.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// The only links that may leave the view for the desktop: web pages and mail. Any other
+// scheme (smb, steam, file, a custom one) would start some other program.
+inline bool isOpenableOutside(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto"));
 }
 
 // The one entry point of the module.
