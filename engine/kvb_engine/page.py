@@ -18,8 +18,14 @@ def render_dashboard(engine, query):
     parts = ["<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">",
              "<title>KOLVANE Project Backup</title><style>",
              "body{font-family:sans-serif;margin:24px;background:#f4f5f7;color:#1d1f23}",
-             "table{border-collapse:collapse;width:100%;background:#fff}",
-             "th,td{border:1px solid #d5d8de;padding:6px;text-align:left;vertical-align:top;font-size:13px}",
+             "table{border-collapse:collapse;width:100%;background:#fff;table-layout:fixed}",
+             "th,td{border:1px solid #d5d8de;padding:6px;text-align:left;vertical-align:top;font-size:13px;"
+             "overflow-wrap:anywhere}",
+             # The columns share the page's width; the actions stack inside theirs instead of
+             # pushing the table past the right edge.
+             "col.n{width:3%}col.m{width:7%}col.w{width:10%}col.a{width:18%}",
+             "td form{display:block;margin:0 0 6px}td input:not([type=checkbox]),td select,td button"
+             "{box-sizing:border-box;max-width:100%}td input:not([type=checkbox]),td select{width:100%}",
              ".msg{padding:10px;border-radius:6px;margin-bottom:12px}.ok{background:#dff5e3}",
              ".err{background:#fde2e1}form{display:inline-block;margin:2px}input{font-size:12px}",
              "</style></head><body><h1>KOLVANE Project Backup</h1>"]
@@ -41,7 +47,9 @@ def render_dashboard(engine, query):
     if not libraries:
         parts.append("<p>No Project Libraries are configured.</p>")
     else:
-        parts.append("<table><tr><th>#</th><th>Project Library</th><th>Backup Destination</th><th>Schedule</th>"
+        columns = "".join("<col class=\"%s\">" % kind for kind in "nwwmmmmmmwma")
+        parts.append("<table><colgroup>%s</colgroup>" % columns)
+        parts.append("<tr><th>#</th><th>Project Library</th><th>Backup Destination</th><th>Schedule</th>"
                      "<th>Automation</th><th>Next Run</th><th>Status</th><th>Status Time</th><th>Last Finished</th>"
                      "<th>Last Error</th><th>Duration</th><th>Actions</th></tr>")
         for library in libraries:
