@@ -5,8 +5,8 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QRegularExpression>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 namespace {

@@ -56,8 +56,7 @@ bool mayBeCut(const KitLabel* label) {
         QStringLiteral("metricValue"),   // one line, cut in the middle
         QStringLiteral("libraryName"),   // card title, at most one line
         QStringLiteral("fileName"),      // backup file name, one line, cut in the middle
-        QStringLiteral("editLibraryName"),
-        QStringLiteral("discoveredName"),
+        QStringLiteral("editLibraryName"), QStringLiteral("discoveredName"),
     };
     return cut.contains(label->objectName());
 }
@@ -108,8 +107,9 @@ QStringList textProblems(QWidget* root, bool strict) {
                 problems << where + QStringLiteral(": lines clipped");
         } else if (strict && text->width() < text->sizeHint().width() &&
                    text->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored) {
-            problems << where + QStringLiteral(": cut (width %1 of %2)").arg(text->width()).arg(
-                                    text->sizeHint().width());
+            problems << where + QStringLiteral(": cut (width %1 of %2)")
+                                    .arg(text->width())
+                                    .arg(text->sizeHint().width());
         }
     }
     for (KitButton* button : root->findChildren<KitButton*>()) {
@@ -249,8 +249,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_VERIFY_WITH_TIMEOUT(view.controller()->hasInitializedBackupEventSignature(), 20000);
         store.assignActionMessage(NativeDashboardActionMessage(
-            QStringLiteral("Backup needs attention. Feature_Film_Production_Library_2026 could not be backed up "
-                           "because the Project Server did not answer in time."),
+            QStringLiteral(
+                "Backup needs attention. Feature_Film_Production_Library_2026 could not be backed up "
+                "because the Project Server did not answer in time."),
             NativeDashboardTone::attention, QStringLiteral("Technical line one\nTechnical line two")));
         const QString problems = check(&view, widths());
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -269,8 +270,9 @@ private slots:
         SetupDetectionReport report;
         report.projectServer.status = SetupDetectionStatus::ok;
         report.defaultBackupLocation.path = SharedPaths::sampleBackupPath() + QStringLiteral("/Kolvane");
-        for (const QString& name : {QStringLiteral("alpha_library"),
-                                    QStringLiteral("delta_library_with_a_rather_long_name_from_the_server")}) {
+        for (const QString& name :
+             {QStringLiteral("alpha_library"),
+              QStringLiteral("delta_library_with_a_rather_long_name_from_the_server")}) {
             SetupProjectLibraryDetectionResult found;
             found.databaseName = name;
             found.status = SetupDetectionStatus::ok;
@@ -280,7 +282,8 @@ private slots:
         discovery.runDetection = [report] {
             return report;
         };
-        NativeAddProjectLibrarySheet add(NativeLibraryFormModel::Services::of(&engine, &store), discovery, {});
+        NativeAddProjectLibrarySheet add(NativeLibraryFormModel::Services::of(&engine, &store), discovery,
+                                         {});
         QCoro::waitFor(add.model()->scanForProjectLibraries());
         add.model()->setLibraryName(QStringLiteral("alpha_library"));
         // Refused: the engine cannot be reached, so the sheet shows its message.
@@ -293,7 +296,8 @@ private slots:
         NativeProjectLibrary library;
         library.index = 0;
         library.name = QStringLiteral("Feature_Film_Production_Library_2026");
-        library.backupDestination = SharedPaths::sampleBackupPath() + QStringLiteral("/Feature_Film_Production");
+        library.backupDestination =
+            SharedPaths::sampleBackupPath() + QStringLiteral("/Feature_Film_Production");
         library.intervalSeconds = 604800;
         library.backupTime = QStringLiteral("02:30");
         NativeProjectLibraryEditSheet edit(library, NativeLibraryFormModel::Services::of(&engine, &store));
@@ -348,9 +352,8 @@ private slots:
                 return passed(SetupScanSteps::successDetail(step));
             return calls.runCheck(step);
         };
-        SetupState readyState(&defaults,
-                              SetupScanTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(1)},
-                              healthy);
+        SetupState readyState(
+            &defaults, SetupScanTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(1)}, healthy);
         SetupWizardView ready(&readyState, false);
         ready.resize(1100, 760);
         ready.show();
@@ -393,10 +396,12 @@ private slots:
         // The rows keep their spacing, open or not.
         const QList<DiagnosticsCheckItem> checks = sheet->store()->checks();
         for (int i = 1; i < checks.size(); ++i) {
-            const int gap = sheet->row(checks.at(i).id)->y() - sheet->row(checks.at(i - 1).id)->geometry().bottom() - 1;
+            const int gap =
+                sheet->row(checks.at(i).id)->y() - sheet->row(checks.at(i - 1).id)->geometry().bottom() - 1;
             if (gap != 8)
-                problems += QStringLiteral("\n%1 follows the row above after %2 points").arg(
-                    describe(sheet->row(checks.at(i).id))).arg(gap);
+                problems += QStringLiteral("\n%1 follows the row above after %2 points")
+                                .arg(describe(sheet->row(checks.at(i).id)))
+                                .arg(gap);
         }
         sheet->close();
         QVERIFY2(problems.isEmpty(), qPrintable(problems));

@@ -160,7 +160,8 @@ private slots:
         if (cut)
             QCOMPARE(scale, 0.72);
         const QFont drawn = label.displayFont(width);
-        const qreal pixels = drawn.pixelSize() > 0 ? drawn.pixelSize() : drawn.pointSizeF() * label.logicalDpiY() / 72.0;
+        const qreal pixels =
+            drawn.pixelSize() > 0 ? drawn.pixelSize() : drawn.pointSizeF() * label.logicalDpiY() / 72.0;
         QVERIFY2(qAbs(pixels - 24 * scale) < 0.01, qPrintable(QString::number(pixels)));
         QVERIFY(QFontMetricsF(drawn).horizontalAdvance(label.displayedLines(width).value(0)) <= width);
     }
