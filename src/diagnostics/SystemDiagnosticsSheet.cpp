@@ -134,6 +134,7 @@ QWidget* SystemDiagnosticsSheet::makeHeader() {
     m_subtitle->setObjectName(QStringLiteral("diagnosticsSubtitle"));
     m_subtitle->setFont(Fonts::system(13, QFont::Medium));
     m_subtitle->setColor(secondaryTextColor());
+    m_subtitle->setMaximumLines(0);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -177,12 +178,14 @@ QWidget* SystemDiagnosticsSheet::makeSummaryBanner() {
     m_banner = new RoundedPanel;
     m_banner->setObjectName(QStringLiteral("diagnosticsSummary"));
     m_banner->setCornerRadius(8);
-    m_banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_bannerSymbol = new SymbolView(QStringLiteral("checkmark.circle.fill"), 15, SchemeColor());
     m_bannerSymbol->setObjectName(QStringLiteral("diagnosticsSummarySymbol"));
     m_bannerText = new KitLabel;
     m_bannerText->setObjectName(QStringLiteral("diagnosticsSummaryText"));
     m_bannerText->setFont(Fonts::system(13, QFont::DemiBold));
+    // A repair's message can be long; the banner grows with it.
+    m_bannerText->setMaximumLines(0);
     auto* layout = new QHBoxLayout(m_banner);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(10);

@@ -98,19 +98,27 @@ QStringList textProblems(QWidget* root, bool strict) {
             problems << where + QStringLiteral(": drawn as \"") +
                             label->displayedLines().join(QLatin1Char('|')) + QLatin1Char('"');
     }
-    for (SetupText* text : root->findChildren<SetupText*>()) {
-        if (!shown(text, root))
+    // Whatever wraps (kit labels, the wizard's texts, selectable details) gets the height of its
+    // lines at its width.
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!shown(widget, root) || widget->layout() || !widget->hasHeightForWidth() ||
+            qobject_cast<KitLabel*>(widget))
             continue;
-        const QString where = describe(text) + QStringLiteral(" \"") + text->text() + QStringLiteral("\"");
-        if (text->hasHeightForWidth()) {
-            if (text->height() < text->heightForWidth(text->width()))
-                problems << where + QStringLiteral(": lines clipped");
-        } else if (strict && text->width() < text->sizeHint().width() &&
-                   text->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored) {
-            problems << where + QStringLiteral(": cut (width %1 of %2)")
-                                    .arg(text->width())
-                                    .arg(text->sizeHint().width());
-        }
+        const int needed = widget->heightForWidth(widget->width());
+        if (widget->height() < needed)
+            problems
+                << describe(widget) +
+                       QStringLiteral(": lines clipped (height %1 of %2)").arg(widget->height()).arg(needed);
+    }
+    // One-line wizard texts are cut where they get less than their width, unless they shrink.
+    for (SetupText* text : root->findChildren<SetupText*>()) {
+        if (strict && shown(text, root) && !text->hasHeightForWidth() &&
+            text->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored &&
+            text->width() < text->sizeHint().width())
+            problems << describe(text) + QStringLiteral(" \"") + text->text() +
+                            QStringLiteral("\": cut (width %1 of %2)")
+                                .arg(text->width())
+                                .arg(text->sizeHint().width());
     }
     for (KitButton* button : root->findChildren<KitButton*>()) {
         if (shown(button, root) && button->width() < button->sizeHint().width())
