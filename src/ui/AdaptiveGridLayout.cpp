@@ -88,7 +88,9 @@ int AdaptiveGridLayout::layoutItems(const QRect& rect, bool apply) const {
     for (QLayoutItem* item : m_items)
         if (!item->isEmpty())
             visible.append(item);
-    const int columns = columnCount(area.width(), effectiveColumnWidth(), m_columnSpacing);
+    // Never more columns than items, so that a short row fills the width as the cells say.
+    const int columns =
+        qMin(columnCount(area.width(), effectiveColumnWidth(), m_columnSpacing), qMax(1, int(visible.size())));
     const qreal cellWidth = qMax(0.0, (area.width() - (columns - 1) * m_columnSpacing) / qreal(columns));
     const int cell = qFloor(cellWidth);
     int y = area.top();

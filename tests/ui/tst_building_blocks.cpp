@@ -105,6 +105,30 @@ private slots:
         QCOMPARE(grid->heightForWidth(900), 2 * 40 + 14);
         // Never asks for more than one column of room.
         QCOMPARE(grid->minimumSize(), QSize(210, 40));
+        // Fewer items than columns: the items share the whole row.
+        for (int i = 2; i < 5; ++i)
+            cells[i]->hide();
+        host.resize(900, 300);
+        QTRY_COMPARE(cells[1]->geometry(), QRect(457, 0, 443, 40));
+    }
+
+    void adaptiveGridColumnsAreAsWideAsTheWidestItem() {
+        QWidget host;
+        auto* grid = new AdaptiveGridLayout(150, 8, 8, &host);
+        QList<QLabel*> cells;
+        for (const int width : {120, 200, 140}) {
+            cells << new QLabel;
+            cells.last()->setMinimumSize(width, 30);
+            grid->addWidget(cells.last());
+        }
+        host.resize(584, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // Three columns of 150 would fit, but the 200-point item wraps the third to a new row.
+        QCOMPARE(grid->columnCountForWidth(584), 2);
+        QCOMPARE(cells[1]->width(), (584 - 8) / 2);
+        QCOMPARE(cells[2]->geometry().topLeft(), QPoint(0, 38));
+        QCOMPARE(grid->minimumSize().width(), 200);
     }
 
     void middleElidingKeepsBothEnds() {
