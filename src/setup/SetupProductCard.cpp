@@ -32,9 +32,10 @@ SetupProductCard::SetupProductCard(SetupPalette::Screen screen, QWidget* parent)
     m_status = new SetupText(statusText(), Fonts::system(12, QFont::Medium), secondary);
     m_status->setObjectName(QStringLiteral("productStatus"));
 
+    // Room for the dot and the gap after it; a box layout puts no spacing next to a spacer.
     auto* status = new QHBoxLayout;
-    status->setSpacing(6);
-    status->addSpacing(dotSize);
+    status->setSpacing(0);
+    status->addSpacing(dotSize + 6);
     status->addWidget(m_status, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
