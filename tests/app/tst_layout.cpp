@@ -49,14 +49,15 @@ bool fallbackFonts() {
 // Everything else is a fixed text, or data that may wrap, and must be drawn whole.
 bool mayBeCut(const KitLabel* label) {
     static const QStringList cut = {
-        QStringLiteral("summaryValue"),  // shrinks to its minimum scale first (checked below)
-        QStringLiteral("summaryDetail"), // at most two lines
-        QStringLiteral("messageText"),   // banner text, at most two lines
-        QStringLiteral("checkDetail"),   // diagnostics check detail, at most two lines
-        QStringLiteral("metricValue"),   // one line, cut in the middle
-        QStringLiteral("libraryName"),   // card title, at most one line
-        QStringLiteral("fileName"),      // backup file name, one line, cut in the middle
-        QStringLiteral("editLibraryName"), QStringLiteral("discoveredName"),
+        QStringLiteral("summaryValue"),          // shrinks to its minimum scale first (checked below)
+        QStringLiteral("summaryDetail"),         // at most two lines
+        QStringLiteral("messageText"),           // banner text, at most two lines
+        QStringLiteral("checkDetail"),           // diagnostics check detail, at most two lines
+        QStringLiteral("metricValue"),           // one line, cut in the middle
+        QStringLiteral("libraryName"),           // card title, at most one line
+        QStringLiteral("backupFileName"),        // one line, cut in the middle
+        QStringLiteral("sheetLibraryName"),      // edit sheet's library name, cut in the middle
+        QStringLiteral("discoveredLibraryName"), // found library, cut in the middle
     };
     return cut.contains(label->objectName());
 }
