@@ -22,7 +22,6 @@
 #include "UserDefaults.h"
 
 #include <QAbstractScrollArea>
-#include <QApplication>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QDir>
@@ -31,7 +30,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
