@@ -30,6 +30,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -389,6 +391,14 @@ private slots:
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->store()->isRunning(), 10000);
+        settle();
+        // Closed, the nine rows fit without scrolling; opened, the sheet grows.
+        auto* list = sheet->findChild<QAbstractScrollArea*>(QStringLiteral("diagnosticsCheckList"));
+        QVERIFY(list);
+        if (sheet->height() < sheet->screen()->availableGeometry().height())
+            QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        const int collapsedHeight = sheet->height();
+        QVERIFY(collapsedHeight >= 620);
         int expanded = 0;
         for (const DiagnosticsCheckItem& item : sheet->store()->checks()) {
             DiagnosticsCheckRow* row = sheet->row(item.id);
@@ -399,6 +409,8 @@ private slots:
         }
         QVERIFY(expanded >= 3);
         sheet->setShowingTechnicalDetails(true);
+        settle();
+        QVERIFY(sheet->height() > collapsedHeight);
         QString problems = check(sheet, {sheet->width()});
         // The rows keep their spacing, open or not.
         const QList<DiagnosticsCheckItem> checks = sheet->store()->checks();
