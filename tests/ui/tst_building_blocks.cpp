@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -188,6 +190,21 @@ private slots:
             drawn.pixelSize() > 0 ? drawn.pixelSize() : drawn.pointSizeF() * label.logicalDpiY() / 72.0;
         QVERIFY2(qAbs(pixels - 24 * scale) < 0.01, qPrintable(QString::number(pixels)));
         QVERIFY(QFontMetricsF(drawn).horizontalAdvance(label.displayedLines(width).value(0)) <= width);
+    }
+
+    void textsUseInterAndFallBackToTheDesktopFont() {
+        const bool installed = QFontDatabase::hasFamily(Fonts::preferredFamily());
+        const QFont text = Fonts::system(13, QFont::DemiBold);
+        QCOMPARE(text.family(), installed ? Fonts::preferredFamily() : QGuiApplication::font().family());
+        QCOMPARE(text.pixelSize(), 13);
+        QCOMPARE(text.weight(), QFont::DemiBold);
+        if (installed)
+            QCOMPARE(QFontInfo(text).family(), Fonts::preferredFamily());
+        Fonts::setPreferredFamilyEnabled(false);
+        QCOMPARE(Fonts::system(13).family(), QGuiApplication::font().family());
+        Fonts::setPreferredFamilyEnabled(true);
+        // Technical texts stay monospaced either way.
+        QVERIFY(QFontInfo(Fonts::monospaced(11)).fixedPitch());
     }
 
     void labelIsReadAsStaticText() {
