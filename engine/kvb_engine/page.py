@@ -7,6 +7,10 @@ from .values import double_value, frequency_of, libraries_of, string_value
 from .schedule import next_run
 
 
+# Percent of the table's width per column, in the order of the headings.
+COLUMN_SHARES = (3, 9, 11, 8, 9, 8, 7, 8, 8, 8, 8, 13)
+
+
 def redirect_location(kind, text):
     return "/?%s=%s" % (kind, urllib.parse.quote(printable(text), safe=""))
 
@@ -18,8 +22,13 @@ def render_dashboard(engine, query):
     parts = ["<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">",
              "<title>KOLVANE Project Backup</title><style>",
              "body{font-family:sans-serif;margin:24px;background:#f4f5f7;color:#1d1f23}",
-             "table{border-collapse:collapse;width:100%;background:#fff}",
+             "table{border-collapse:collapse;width:100%;background:#fff;table-layout:fixed}",
              "th,td{border:1px solid #d5d8de;padding:6px;text-align:left;vertical-align:top;font-size:13px}",
+             # The columns share the page's width: long values wrap and the actions stack inside
+             # their column instead of pushing the table past the right edge.
+             "th{font-size:12px}td{overflow-wrap:anywhere}",
+             "td form{display:block;margin:0 0 6px}td input:not([type=checkbox]),td select,td button"
+             "{box-sizing:border-box;max-width:100%}td input:not([type=checkbox]),td select{width:100%}",
              ".msg{padding:10px;border-radius:6px;margin-bottom:12px}.ok{background:#dff5e3}",
              ".err{background:#fde2e1}form{display:inline-block;margin:2px}input{font-size:12px}",
              "</style></head><body><h1>KOLVANE Project Backup</h1>"]
@@ -41,7 +50,9 @@ def render_dashboard(engine, query):
     if not libraries:
         parts.append("<p>No Project Libraries are configured.</p>")
     else:
-        parts.append("<table><tr><th>#</th><th>Project Library</th><th>Backup Destination</th><th>Schedule</th>"
+        columns = "".join("<col style=\"width:%d%%\">" % share for share in COLUMN_SHARES)
+        parts.append("<table><colgroup>%s</colgroup>" % columns)
+        parts.append("<tr><th>#</th><th>Project Library</th><th>Backup Destination</th><th>Schedule</th>"
                      "<th>Automation</th><th>Next Run</th><th>Status</th><th>Status Time</th><th>Last Finished</th>"
                      "<th>Last Error</th><th>Duration</th><th>Actions</th></tr>")
         for library in libraries:

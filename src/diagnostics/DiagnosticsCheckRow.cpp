@@ -19,7 +19,7 @@ DiagnosticsCheckRow::DiagnosticsCheckRow(const DiagnosticsCheckItem& check, Acti
     setFillColor(panelColor());
     setBorderColor(borderColor());
     setCornerRadius(8);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_layout->setContentsMargins(14, 11, 14, 11);
     m_layout->setSpacing(0);
     m_header = makeHeader();

@@ -20,9 +20,28 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The check list asks for the height of all its rows at its width, so the sheet grows with
+// them; where the screen is too short the sheet gives it less and it scrolls.
+class CheckListArea : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const QSize base = QScrollArea::sizeHint();
+        if (!widget())
+            return base;
+        const int rows = widget()->heightForWidth(contentsRect().width());
+        return {base.width(), (rows >= 0 ? rows : widget()->sizeHint().height()) + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), 120}; }
+};
+
+} // namespace
 
 SystemDiagnosticsSheet::SystemDiagnosticsSheet(PythonService* pythonService, QWidget* parent)
     : SystemDiagnosticsSheet(DiagnosticsEngineHost::of(pythonService), parent) {}
@@ -116,6 +135,7 @@ QWidget* SystemDiagnosticsSheet::makeHeader() {
     m_subtitle->setObjectName(QStringLiteral("diagnosticsSubtitle"));
     m_subtitle->setFont(Fonts::system(13, QFont::Medium));
     m_subtitle->setColor(secondaryTextColor());
+    m_subtitle->setMaximumLines(0);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -142,16 +162,16 @@ QWidget* SystemDiagnosticsSheet::makeCheckList() {
     }
     rows->addStretch(1);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new CheckListArea;
     scroll->setObjectName(QStringLiteral("diagnosticsCheckList"));
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The nine rows are always taller than the list, so it takes its full height.
-    scroll->setFixedHeight(460);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
+    list->installEventFilter(this);
+    m_checkList = scroll;
     return scroll;
 }
 
@@ -159,12 +179,14 @@ QWidget* SystemDiagnosticsSheet::makeSummaryBanner() {
     m_banner = new RoundedPanel;
     m_banner->setObjectName(QStringLiteral("diagnosticsSummary"));
     m_banner->setCornerRadius(8);
-    m_banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_bannerSymbol = new SymbolView(QStringLiteral("checkmark.circle.fill"), 15, SchemeColor());
     m_bannerSymbol->setObjectName(QStringLiteral("diagnosticsSummarySymbol"));
     m_bannerText = new KitLabel;
     m_bannerText->setObjectName(QStringLiteral("diagnosticsSummaryText"));
     m_bannerText->setFont(Fonts::system(13, QFont::DemiBold));
+    // A repair's message can be long; the banner grows with it.
+    m_bannerText->setMaximumLines(0);
     auto* layout = new QHBoxLayout(m_banner);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(10);
@@ -277,6 +299,29 @@ void SystemDiagnosticsSheet::showEvent(QShowEvent* event) {
         return;
     m_didStart = true;
     startRun();
+}
+
+bool SystemDiagnosticsSheet::eventFilter(QObject* watched, QEvent* event) {
+    // A row that opens, closes or rewraps changes the height the list asks for.
+    if (watched == m_checkList->widget() && event->type() == QEvent::LayoutRequest)
+        m_checkList->updateGeometry();
+    return QDialog::eventFilter(watched, event);
+}
+
+bool SystemDiagnosticsSheet::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
+}
+
+// The sheet is as tall as its content asks, at least its minimum height and at most what the
+// screen offers; what does not fit scrolls in the check list.
+void SystemDiagnosticsSheet::fitHeight() {
+    const int room = screen() ? screen()->availableGeometry().height() : 900;
+    const int wanted = qBound(minimumHeight(), sizeHint().height(), qMax(minimumHeight(), room));
+    if (wanted != height())
+        resize(width(), wanted);
 }
 
 void SystemDiagnosticsSheet::paintEvent(QPaintEvent*) {

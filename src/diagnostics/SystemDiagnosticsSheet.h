@@ -14,6 +14,7 @@ class KitButton;
 class KitLabel;
 class PythonService;
 class QPlainTextEdit;
+class QScrollArea;
 class RoundedPanel;
 class SymbolView;
 
@@ -55,6 +56,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -69,6 +72,7 @@ private:
     void updateChecks();
     void updateHeadline();
     void updateFooter();
+    void fitHeight();
 
     DiagnosticsStore* m_store;
     std::shared_ptr<DiagnosticsEngineHost> m_engine;
@@ -78,6 +82,7 @@ private:
 
     KitLabel* m_subtitle = nullptr;
     QHash<QString, DiagnosticsCheckRow*> m_rows;
+    QScrollArea* m_checkList = nullptr;
     RoundedPanel* m_banner = nullptr;
     SymbolView* m_bannerSymbol = nullptr;
     KitLabel* m_bannerText = nullptr;

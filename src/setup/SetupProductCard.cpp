@@ -3,20 +3,52 @@
 #include "Fonts.h"
 #include "SetupScreenLayout.h"
 #include "SetupSystemColors.h"
+#include "SetupText.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 using SetupScreenLayout::localized;
 
 SetupProductCard::SetupProductCard(SetupPalette::Screen screen, QWidget* parent)
     : QWidget(parent), m_screen(screen) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(sizeHint().height());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    const auto primary = [screen] {
+        return SetupPalette::current(screen).primaryTextColor;
+    };
+    const auto secondary = [screen] {
+        return SetupPalette::current(screen).secondaryTextColor;
+    };
+    // The name wraps rather than being cut where the sidebar is too narrow for it.
+    auto* name =
+        new SetupText(localized("KOLVANE Project Backup"), Fonts::system(12, QFont::DemiBold), primary);
+    name->setObjectName(QStringLiteral("productName"));
+    name->setWordWrap(true);
+    auto* version = new SetupText(QStringLiteral("v1.0.0"), Fonts::system(11, QFont::Normal), secondary);
+    version->setObjectName(QStringLiteral("productVersion"));
+    m_status = new SetupText(statusText(), Fonts::system(12, QFont::Medium), secondary);
+    m_status->setObjectName(QStringLiteral("productStatus"));
+
+    // Room for the dot and the gap after it; a box layout puts no spacing next to a spacer.
+    auto* status = new QHBoxLayout;
+    status->setSpacing(0);
+    status->addSpacing(dotSize + 6);
+    status->addWidget(m_status, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(7);
+    layout->addWidget(name);
+    layout->addWidget(version);
+    layout->addLayout(status);
     setNeedsAttention(false);
 }
 
 void SetupProductCard::setNeedsAttention(bool on) {
     m_needsAttention = on;
+    m_status->setText(statusText());
     setAccessibleName(localized("KOLVANE Project Backup"));
     setAccessibleDescription(QStringLiteral("v1.0.0, ") + statusText());
     update();
@@ -33,25 +65,9 @@ void SetupProductCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(palette.borderColor, 1));
     painter.setBrush(palette.cardColor);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-
-    const qreal left = 14;
-    qreal y = 14;
-    painter.setFont(Fonts::system(12, QFont::DemiBold));
-    painter.setPen(palette.primaryTextColor);
-    const QString name = localized("KOLVANE Project Backup");
-    painter.drawText(QRectF(left, y, width() - 28, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(name, Qt::ElideRight, width() - 28));
-    y += 15 + 7;
-    painter.setFont(Fonts::system(11, QFont::Normal));
-    painter.setPen(palette.secondaryTextColor);
-    painter.drawText(QRectF(left, y, width() - 28, 13), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("v1.0.0"));
-    y += 13 + 7;
+    // The status dot sits in the room the status line keeps before its text.
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_needsAttention ? SetupSystemColors::red() : SetupSystemColors::green());
-    painter.drawEllipse(QRectF(left, y + (15 - 9) / 2.0, 9, 9));
-    painter.setFont(Fonts::system(12, QFont::Medium));
-    painter.setPen(palette.secondaryTextColor);
-    painter.drawText(QRectF(left + 9 + 6, y, width() - 28 - 15, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                     statusText());
+    const qreal centre = m_status->geometry().center().y() + 0.5;
+    painter.drawEllipse(QRectF(14, centre - dotSize / 2.0, dotSize, dotSize));
 }

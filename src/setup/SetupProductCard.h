@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class SetupText;
+
 // The product card at the foot of the wizard sidebars: name, the fixed "v1.0.0" and a status
 // line with a coloured dot ("Ready" on green, or "Needs Attention" on red for a failed scan).
 class SetupProductCard : public QWidget {
@@ -17,13 +19,13 @@ public:
     void setNeedsAttention(bool on);
     QString statusText() const;
 
-    QSize sizeHint() const override { return {167, 14 + 15 + 7 + 13 + 7 + 15 + 14}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr int dotSize = 9;
+
     SetupPalette::Screen m_screen;
+    SetupText* m_status = nullptr;
     bool m_needsAttention = false;
 };

@@ -108,9 +108,15 @@ QFont SetupText::fittedFont(qreal width) const {
     const qreal full = QFontMetricsF(font).horizontalAdvance(m_text);
     if (full <= width || full <= 0)
         return font;
-    const qreal scale = std::max(m_minimumScale, width / full);
-    font.setPixelSize(std::max(1, int(std::floor(m_font.pixelSize() * scale))));
-    return font;
+    // Small steps down to exactly the minimum; fractional sizes exist in points only.
+    const auto scaled = [&](qreal scale) {
+        font.setPointSizeF(m_font.pixelSize() * scale * 72.0 / logicalDpiY());
+        return font;
+    };
+    qreal scale = std::max(m_minimumScale, width / full);
+    while (scale > m_minimumScale && QFontMetricsF(scaled(scale), this).horizontalAdvance(m_text) > width)
+        scale = std::max(m_minimumScale, scale - 0.01);
+    return scaled(scale);
 }
 
 QSize SetupText::sizeHint() const {

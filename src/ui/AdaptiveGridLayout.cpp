@@ -22,7 +22,17 @@ int AdaptiveGridLayout::columnCount(int width, int minimumColumnWidth, int colum
 
 int AdaptiveGridLayout::columnCountForWidth(int width) const {
     const QMargins margins = contentsMargins();
-    return columnCount(width - margins.left() - margins.right(), m_minimumColumnWidth, m_columnSpacing);
+    return columnCount(width - margins.left() - margins.right(), effectiveColumnWidth(), m_columnSpacing);
+}
+
+// A column is never narrower than the widest item wants, so no item is squeezed below its own
+// width; the items wrap into further rows instead.
+int AdaptiveGridLayout::effectiveColumnWidth() const {
+    int widest = m_minimumColumnWidth;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty())
+            widest = qMax(widest, item->minimumSize().width());
+    return widest;
 }
 
 void AdaptiveGridLayout::addItem(QLayoutItem* item) {
@@ -46,7 +56,7 @@ QSize AdaptiveGridLayout::sizeHint() const {
     // Prefers a single row of minimum-width columns; the parent decides the real width.
     const QMargins margins = contentsMargins();
     const int columns = qMax(1, int(m_items.size()));
-    const int width = columns * m_minimumColumnWidth + (columns - 1) * m_columnSpacing;
+    const int width = columns * effectiveColumnWidth() + (columns - 1) * m_columnSpacing;
     return {width + margins.left() + margins.right(),
             heightForWidth(width + margins.left() + margins.right())};
 }
@@ -59,7 +69,7 @@ QSize AdaptiveGridLayout::minimumSize() const {
     for (QLayoutItem* item : m_items)
         if (!item->isEmpty())
             tallest = qMax(tallest, item->minimumSize().height());
-    return {m_minimumColumnWidth + margins.left() + margins.right(),
+    return {effectiveColumnWidth() + margins.left() + margins.right(),
             tallest + margins.top() + margins.bottom()};
 }
 
@@ -78,7 +88,9 @@ int AdaptiveGridLayout::layoutItems(const QRect& rect, bool apply) const {
     for (QLayoutItem* item : m_items)
         if (!item->isEmpty())
             visible.append(item);
-    const int columns = columnCount(area.width(), m_minimumColumnWidth, m_columnSpacing);
+    // Never more columns than items, so that a short row fills the width as the cells say.
+    const int columns =
+        qMin(columnCount(area.width(), effectiveColumnWidth(), m_columnSpacing), qMax(1, int(visible.size())));
     const qreal cellWidth = qMax(0.0, (area.width() - (columns - 1) * m_columnSpacing) / qreal(columns));
     const int cell = qFloor(cellWidth);
     int y = area.top();

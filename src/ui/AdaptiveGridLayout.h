@@ -3,9 +3,10 @@
 #include <QLayout>
 #include <QList>
 
-// A grid whose column count follows the width: as many columns of at least the minimum width
-// as fit with the spacing between them, at least one; the columns share the row's width, so
-// the cells fill it. Items keep their own heights and sit in the vertical middle of their row.
+// A grid whose column count follows the width: as many columns of at least the minimum width,
+// or of the widest item's minimum width where that is more, as fit with the spacing between
+// them, at least one; the columns share the row's width, so the cells fill it. Items keep their
+// own heights and sit in the vertical middle of their row.
 class AdaptiveGridLayout : public QLayout {
     Q_OBJECT
 
@@ -29,6 +30,7 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    int effectiveColumnWidth() const;
     int layoutItems(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> m_items;

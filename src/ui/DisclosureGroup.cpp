@@ -11,7 +11,8 @@
 DisclosureHeader::DisclosureHeader(QWidget* parent) : QAbstractButton(parent), m_tint(SystemColors::label()) {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed: a label that wraps makes the header taller than its one-line hint.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     repaintOnSchemeChange(this);
     FocusRing::track(this);
 }

@@ -1,9 +1,12 @@
 #include "KitLabel.h"
 
+#include "KitLabelAccessible.h"
 #include "SystemColors.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 namespace {
@@ -16,6 +19,7 @@ QString singleLine(QString text) {
 } // namespace
 
 KitLabel::KitLabel(const QString& text, QWidget* parent) : QWidget(parent), m_color(SystemColors::label()) {
+    KitLabelAccessible::install();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     repaintOnSchemeChange(this);
     setText(text);
@@ -49,6 +53,7 @@ void KitLabel::setElideMode(Qt::TextElideMode mode) {
 
 void KitLabel::setMinimumScale(qreal scale) {
     m_minimumScale = qBound(0.1, scale, 1.0);
+    updateGeometry();
     update();
 }
 
@@ -62,6 +67,10 @@ void KitLabel::textChanged() {
     update();
 }
 
+qreal KitLabel::displayScale() const {
+    return displayScale(width());
+}
+
 QFont KitLabel::displayFont() const {
     return displayFont(width());
 }
@@ -70,25 +79,41 @@ QStringList KitLabel::displayedLines() const {
     return displayedLines(width());
 }
 
-QFont KitLabel::displayFont(int width) const {
-    QFont result = font();
-    if (m_maximumLines != 1 || m_minimumScale >= 1.0 || result.pixelSize() <= 0)
-        return result;
+bool KitLabel::isTruncated() const {
+    return isTruncated(width());
+}
+
+qreal KitLabel::displayScale(int width) const {
+    if (m_maximumLines != 1 || m_minimumScale >= 1.0)
+        return 1.0;
     const QString line = singleLine(m_text);
-    const int full = result.pixelSize();
-    const int smallest = qMax(1, qCeil(full * m_minimumScale));
-    for (int size = full; size > smallest; --size) {
-        result.setPixelSize(size);
-        if (QFontMetrics(result).horizontalAdvance(line) <= width)
-            return result;
-    }
-    result.setPixelSize(smallest);
+    const qreal full = QFontMetricsF(font(), this).horizontalAdvance(line);
+    if (full <= width || full <= 0)
+        return 1.0;
+    // Advances do not shrink exactly in proportion to the size, so step down until it fits.
+    qreal scale = qMax(m_minimumScale, width / full);
+    while (scale > m_minimumScale && QFontMetricsF(scaledFont(scale), this).horizontalAdvance(line) > width)
+        scale = qMax(m_minimumScale, scale - 0.01);
+    return scale;
+}
+
+QFont KitLabel::displayFont(int width) const {
+    return scaledFont(displayScale(width));
+}
+
+// Fractional sizes only exist in points; the device's resolution turns pixels into points.
+QFont KitLabel::scaledFont(qreal scale) const {
+    QFont result = font();
+    if (scale >= 1.0)
+        return result;
+    const qreal pixels = result.pixelSize() > 0 ? result.pixelSize() : QFontInfo(result).pixelSize();
+    result.setPointSizeF(pixels * scale * 72.0 / logicalDpiY());
     return result;
 }
 
 QStringList KitLabel::displayedLines(int width) const {
     if (m_maximumLines == 1) {
-        const QFontMetrics metrics(displayFont(width));
+        const QFontMetricsF metrics(displayFont(width), this);
         const QString line = singleLine(m_text);
         // Text that fits is never cut, whatever rounding the eliding applies.
         if (metrics.horizontalAdvance(line) <= width)
@@ -96,6 +121,15 @@ QStringList KitLabel::displayedLines(int width) const {
         return {metrics.elidedText(line, m_elide, width)};
     }
     return wrappedLines(width);
+}
+
+bool KitLabel::isTruncated(int width) const {
+    // Wrapping only moves white space; anything else missing was cut.
+    const auto letters = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        return text;
+    };
+    return letters(displayedLines(width).join(QString())) != letters(m_text);
 }
 
 QStringList KitLabel::wrappedLines(int width) const {

@@ -4,10 +4,11 @@
 
 #include <QWidget>
 
-// Plain text in a scheme colour that never widens its window: on one line it is elided (at the
-// end or in the middle, keeping both ends) and may first shrink its font down to a minimum
-// scale; on several lines it wraps and the last allowed line ends in an ellipsis. The text is
-// never read as rich text; the accessible name is the full text.
+// Plain text in a scheme colour that never widens its window: on one line it may first shrink
+// its font, in small steps down to exactly its minimum scale, and is then elided (at the end or
+// in the middle, keeping both ends); on several lines it wraps, asks its layout for the height
+// of its lines at the width it gets, and the last allowed line ends in an ellipsis. The text is
+// never read as rich text; screen readers get a static text whose name is the full text.
 class KitLabel : public QWidget {
     Q_OBJECT
 
@@ -27,12 +28,17 @@ public:
     void setMinimumScale(qreal scale);
     void setAlignment(Qt::Alignment alignment);
 
-    // The font and the lines as drawn at the current width.
+    // The share of the font size, the font and the lines as drawn at the current width.
+    qreal displayScale() const;
     QFont displayFont() const;
     QStringList displayedLines() const;
+    // Whether the drawn lines leave part of the text out.
+    bool isTruncated() const;
     // The same for a given width, so tests and layouts can ask without resizing.
+    qreal displayScale(int width) const;
     QFont displayFont(int width) const;
     QStringList displayedLines(int width) const;
+    bool isTruncated(int width) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,6 +51,7 @@ protected:
 
 private:
     QStringList wrappedLines(int width) const;
+    QFont scaledFont(qreal scale) const;
     void textChanged();
 
     QString m_text;

@@ -2,11 +2,13 @@
 #include "MainWebViewLoader.h"
 #include "SystemLog.h"
 #include "TestEnvironment.h"
+#include "TestPaths.h"
 #include "Workspace.h"
 #include "web/MainWebViewHost.h"
 
 #include <QApplication>
 #include <QHash>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -249,6 +251,49 @@ private slots:
         web->page()->runJavaScript("document.getElementById('home').click()");
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Next"), 10000);
         QCOMPARE(m_opened, QList<QUrl>{});
+    }
+
+    // The engine's own page, with a library of long values, fits the web view of the legacy
+    // sheet without a horizontal scroll bar.
+    void enginePageFitsTheSheetsWidth() {
+        QProcess python;
+        python.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"PY(
+import contextlib, sys
+sys.path.insert(0, sys.argv[1])
+from kvb_engine.page import render_dashboard
+class Config:
+    path = "/Users/Shared/Quenstead/kolvane_backup_gui_config.json"
+    def locked(self):
+        return contextlib.nullcontext()
+    def read(self):
+        return {"libraries": [{"dbname": "Feature_Film_Production_Library_2026",
+                               "backup_dir": "/media/DR_BACKUPS/Project Libraries/Feature Film Productions 2026",
+                               "interval_seconds": 604800, "backup_time": "02:00", "enabled": True,
+                               "last_backup_status": "failed", "last_backup_status_at": "2026-12-17 02:00:00",
+                               "last_backup_error": "pg_dump: error: connection to server failed"}]}
+class Engine:
+    config = Config()
+    def running_job(self, name):
+        return None
+sys.stdout.write(render_dashboard(Engine(), {}))
+)PY"),
+                                                 TestPaths::sourceDir() + QStringLiteral("/engine")});
+        QVERIFY(python.waitForFinished(30000));
+        const QByteArray html = python.readAllStandardOutput();
+        QVERIFY2(html.contains("<table"), python.readAllStandardError().constData());
+        m_server->page("/", 200, html);
+        auto view = make(m_server->url());
+        view->resize(1040, 600);
+        auto* web = qobject_cast<QWebEngineView*>(view.get());
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("KOLVANE Project Backup"), 30000);
+        QVariant overflow;
+        web->page()->runJavaScript(
+            "document.documentElement.scrollWidth - document.documentElement.clientWidth",
+            [&overflow](const QVariant& result) { overflow = result; });
+        QTRY_VERIFY_WITH_TIMEOUT(overflow.isValid(), 10000);
+        QVERIFY2(overflow.toInt() <= 0, qPrintable(overflow.toString()));
     }
 
     void endedRendererIsReloadedAFewTimesAMinute() {

@@ -6,7 +6,10 @@
 #include "SchemeColor.h"
 #include "SystemColors.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,6 +107,30 @@ private slots:
         QCOMPARE(grid->heightForWidth(900), 2 * 40 + 14);
         // Never asks for more than one column of room.
         QCOMPARE(grid->minimumSize(), QSize(210, 40));
+        // Fewer items than columns: the items share the whole row.
+        for (int i = 2; i < 5; ++i)
+            cells[i]->hide();
+        host.resize(900, 300);
+        QTRY_COMPARE(cells[1]->geometry(), QRect(457, 0, 443, 40));
+    }
+
+    void adaptiveGridColumnsAreAsWideAsTheWidestItem() {
+        QWidget host;
+        auto* grid = new AdaptiveGridLayout(150, 8, 8, &host);
+        QList<QLabel*> cells;
+        for (const int width : {120, 200, 140}) {
+            cells << new QLabel;
+            cells.last()->setMinimumSize(width, 30);
+            grid->addWidget(cells.last());
+        }
+        host.resize(584, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // Three columns of 150 would fit, but the 200-point item wraps the third to a new row.
+        QCOMPARE(grid->columnCountForWidth(584), 2);
+        QCOMPARE(cells[1]->width(), (584 - 8) / 2);
+        QCOMPARE(cells[2]->geometry().topLeft(), QPoint(0, 38));
+        QCOMPARE(grid->minimumSize().width(), 200);
     }
 
     void middleElidingKeepsBothEnds() {
@@ -133,27 +160,73 @@ private slots:
     }
 
     void shrinkingStopsAtMinimumScale_data() {
-        QTest::addColumn<int>("width");
+        // The room as a share of the text's full width.
+        QTest::addColumn<qreal>("room");
         QTest::addColumn<bool>("shrunk");
         QTest::addColumn<bool>("cut");
-        QTest::newRow("fits") << 1000 << false << false;
-        QTest::newRow("shrinks") << -1 << true << false;
-        QTest::newRow("shrinks then cuts") << 40 << true << true;
+        QTest::newRow("fits") << 1.5 << false << false;
+        QTest::newRow("shrinks") << 0.95 << true << false;
+        QTest::newRow("shrinks nearly to the minimum") << 0.735 << true << false;
+        QTest::newRow("shrinks then cuts") << 0.3 << true << true;
     }
 
     void shrinkingStopsAtMinimumScale() {
-        QFETCH(int, width);
+        QFETCH(qreal, room);
         QFETCH(bool, shrunk);
         QFETCH(bool, cut);
-        KitLabel label(QStringLiteral("128 backups"));
+        KitLabel label(QStringLiteral("Tomorrow 02:00:00"));
         label.setFont(Fonts::system(24, QFont::Bold));
         label.setMinimumScale(0.72);
-        if (width < 0) // just too narrow for the full size
-            width = QFontMetrics(label.font()).horizontalAdvance(label.text()) - 4;
-        const int size = label.displayFont(width).pixelSize();
-        QCOMPARE(size < 24, shrunk);
-        QVERIFY(size >= qCeil(24 * 0.72));
-        QCOMPARE(label.displayedLines(width).value(0) != label.text(), cut);
+        const int width = qFloor(QFontMetricsF(label.font()).horizontalAdvance(label.text()) * room);
+        const qreal scale = label.displayScale(width);
+        QCOMPARE(scale < 1.0, shrunk);
+        QVERIFY(scale >= 0.72);
+        QCOMPARE(label.isTruncated(width), cut);
+        // Cut only once the size is down to exactly the minimum.
+        if (cut)
+            QCOMPARE(scale, 0.72);
+        const QFont drawn = label.displayFont(width);
+        const qreal pixels =
+            drawn.pixelSize() > 0 ? drawn.pixelSize() : drawn.pointSizeF() * label.logicalDpiY() / 72.0;
+        QVERIFY2(qAbs(pixels - 24 * scale) < 0.01, qPrintable(QString::number(pixels)));
+        QVERIFY(QFontMetricsF(drawn).horizontalAdvance(label.displayedLines(width).value(0)) <= width);
+    }
+
+    void textsUseInterAndFallBackToTheDesktopFont() {
+        const bool installed = QFontDatabase::hasFamily(Fonts::preferredFamily());
+        const QFont text = Fonts::system(13, QFont::DemiBold);
+        QCOMPARE(text.family(), installed ? Fonts::preferredFamily() : QGuiApplication::font().family());
+        QCOMPARE(text.pixelSize(), 13);
+        QCOMPARE(text.weight(), QFont::DemiBold);
+        if (installed)
+            QCOMPARE(QFontInfo(text).family(), Fonts::preferredFamily());
+        Fonts::setPreferredFamilyEnabled(false);
+        QCOMPARE(Fonts::system(13).family(), QGuiApplication::font().family());
+        Fonts::setPreferredFamilyEnabled(true);
+        // Technical texts stay monospaced either way.
+        QVERIFY(QFontInfo(Fonts::monospaced(11)).fixedPitch());
+    }
+
+    void labelIsReadAsStaticText() {
+        KitLabel label(QStringLiteral("Create or connect a Project Library, then add it."));
+        label.setFont(Fonts::system(12, QFont::Medium));
+        label.resize(60, 20);
+        QVERIFY(label.isTruncated());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&label);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::StaticText);
+        // Drawn cut, read whole.
+        QCOMPARE(accessible->text(QAccessible::Name), label.text());
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), int(label.text().size()));
+        QCOMPARE(text->text(0, 6), QStringLiteral("Create"));
+        int start = 0, end = 0;
+        QCOMPARE(text->textAtOffset(11, QAccessible::WordBoundary, &start, &end).trimmed(),
+                 QStringLiteral("connect"));
+        label.setText(QStringLiteral("Ready."));
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Ready."));
+        QCOMPARE(text->text(0, -1), QStringLiteral("Ready."));
     }
 
     void lineLimitCutsTheLastLine() {

@@ -301,11 +301,11 @@ private slots:
         Stage stage(card);
         KitLabel* value = card->valueLabel();
         const int room = value->width();
-        QCOMPARE(value->displayFont().pixelSize(), 24);
+        QCOMPARE(value->displayScale(), 1.0);
         value->setText(QString(40, QLatin1Char('8')));
-        QCOMPARE(value->displayFont().pixelSize(), qCeil(24 * 0.72));
+        QCOMPARE(value->displayScale(), 0.72);
         QVERIFY(value->displayedLines().value(0).endsWith(QChar(0x2026)));
-        QVERIFY(QFontMetrics(value->displayFont()).horizontalAdvance(value->displayedLines().value(0)) <=
+        QVERIFY(QFontMetricsF(value->displayFont()).horizontalAdvance(value->displayedLines().value(0)) <=
                 room);
         // The detail keeps two lines at most.
         card->setDetail(QStringLiteral("one two three four five six seven eight nine ten eleven twelve "
