@@ -114,7 +114,8 @@ struct Host {
         before = new QPushButton("Before");
         row->addWidget(before);
         // A control made inside a group keeps the group alive around it.
-        row->addWidget(control->parentWidget() ? control->parentWidget() : control);
+        // Top-aligned, so a control that may grow is drawn at its own height.
+        row->addWidget(control->parentWidget() ? control->parentWidget() : control, 0, Qt::AlignTop);
         window.show();
     }
 };
