@@ -147,6 +147,7 @@ QWidget* SystemDiagnosticsSheet::makeCheckList() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     // The nine rows are always taller than the list, so it takes its full height.
     scroll->setFixedHeight(460);
     scroll->viewport()->setAutoFillBackground(false);

@@ -1,6 +1,8 @@
 #include "AboutWindowController.h"
+#include "AccessibleTree.h"
 #include "AppConstants.h"
 #include "KolvaneProjectBackupApp.h"
+#include "KeyboardInput.h"
 #include "NotificationCenter.h"
 #include "TestEnvironment.h"
 #include "Workspace.h"
@@ -92,6 +94,17 @@ private slots:
         QTRY_COMPARE(closed.count(), 1);
     }
 
+    void settingsWindowClosesFromTheKeyboard() {
+        KolvaneProjectBackupApp app;
+        for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+            app.showSettings();
+            QWidget* settings = app.settingsWindow();
+            QVERIFY(KeyboardInput::activate(settings));
+            QTest::keySequence(settings->windowHandle(), key);
+            QTRY_VERIFY2(!settings->isVisible(), qPrintable(key.toString()));
+        }
+    }
+
     void aboutWindowIsOneWindowShownAgain() {
         TestEnvironment env;
         env.installResources();
@@ -111,6 +124,9 @@ private slots:
         QCOMPARE(first->pos(), placed);
         QCOMPARE(first->findChild<QLabel*>("versionText")->text(),
                  "Version " + AppConstants::versionDisplay());
+        const AccessibleTree::Findings findings = AccessibleTree::audit(first);
+        QVERIFY2(findings.unnamedFocusable.isEmpty(), qPrintable(findings.unnamedFocusable.join('\n')));
+        QVERIFY2(findings.symbolNamesAsText.isEmpty(), qPrintable(findings.symbolNamesAsText.join('\n')));
 
         QList<QUrl> opened;
         Workspace::setOpener([&](const QUrl& url) {
