@@ -124,9 +124,7 @@ private slots:
         QCOMPARE(first->pos(), placed);
         QCOMPARE(first->findChild<QLabel*>("versionText")->text(),
                  "Version " + AppConstants::versionDisplay());
-        const AccessibleTree::Findings findings = AccessibleTree::audit(first);
-        QVERIFY2(findings.unnamedFocusable.isEmpty(), qPrintable(findings.unnamedFocusable.join('\n')));
-        QVERIFY2(findings.symbolNamesAsText.isEmpty(), qPrintable(findings.symbolNamesAsText.join('\n')));
+        AccessibleTree::verifyReadable(first);
 
         QList<QUrl> opened;
         Workspace::setOpener([&](const QUrl& url) {

@@ -261,9 +261,7 @@ private slots:
         // From the keyboard; and every node a screen reader reaches says what it is.
         sheet->open();
         QVERIFY(KeyboardInput::activate(sheet));
-        const AccessibleTree::Findings findings = AccessibleTree::audit(sheet);
-        QVERIFY2(findings.unnamedFocusable.isEmpty(), qPrintable(findings.unnamedFocusable.join('\n')));
-        QVERIFY2(findings.symbolNamesAsText.isEmpty(), qPrintable(findings.symbolNamesAsText.join('\n')));
+        AccessibleTree::verifyReadable(sheet);
         QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
         QCOMPARE(finished.size(), 2);
         QVERIFY(!sheet->isVisible());

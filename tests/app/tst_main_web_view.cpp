@@ -163,19 +163,9 @@ private slots:
 
     // Escape closes the Legacy Dashboard sheet even while a field of the page has focus.
     void escapeFromInsideThePageClosesTheSheet() {
-        ScriptedEngine engine(QStringLiteral(R"PY(import http.server, os
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = b"<html><head><title>Form</title></head><body><input id='f' autofocus style='width:600px;height:200px'></body></html>"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        pass
-http.server.HTTPServer((os.environ["KOLVANE_BACKUP_HOST"], int(os.environ["KOLVANE_BACKUP_PORT"])), Handler).serve_forever()
-)PY"));
+        ScriptedEngine engine(ScriptedEngine::servingScript(
+            "<html><head><title>Form</title></head>"
+            "<body><input id='f' oninput='document.title=this.value'></body></html>"));
         engine.ensure(20);
         LegacyDashboardSheet sheet(engine.service(), MainWebViewLoader::factory());
         sheet.open();
@@ -184,22 +174,17 @@ http.server.HTTPServer((os.environ["KOLVANE_BACKUP_HOST"], int(os.environ["KOLVA
         auto* web = qobject_cast<QWebEngineView*>(sheet.findChild<ReloadableMainWebView*>()->webView());
         QVERIFY(web);
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Form"), 30000);
-        // Focus in the page's field, and keys reach it there.
-        QString typed;
-        const auto fieldValue = [&] {
-            web->page()->runJavaScript("document.getElementById('f').value",
-                                       [&typed](const QVariant& value) { typed = value.toString(); });
-            return typed;
-        };
+        // Focus in the page's field, and keys reach it there (the page shows what was typed as
+        // its title).
         QApplication::setActiveWindow(&sheet);
         web->setFocus();
         web->page()->runJavaScript("document.getElementById('f').focus()");
         QTRY_VERIFY_WITH_TIMEOUT(sheet.focusWidget() && (sheet.focusWidget() == web || sheet.focusWidget() == web->focusProxy()), 10000);
-        for (int attempt = 0; attempt < 50 && fieldValue().isEmpty(); ++attempt) {
+        for (int attempt = 0; attempt < 50 && web->title() == "Form"; ++attempt) {
             QTest::keyClick(sheet.windowHandle(), 'x');
             QTest::qWait(200);
         }
-        QVERIFY2(fieldValue().startsWith('x'), qPrintable(typed));
+        QVERIFY2(web->title().startsWith('x'), qPrintable(web->title()));
         QTest::keyClick(sheet.windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(!sheet.isVisible());
     }

@@ -244,19 +244,15 @@ private slots:
         }
 
         // Tab to Remove: Return still cancels; Space on Remove removes.
-        box = openAlert();
-        QVERIFY(box);
-        QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
-        QTRY_COMPARE(box->focusWidget(), box->findChild<QPushButton*>("confirmRemoveButton"));
-        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        QTRY_VERIFY(!card->isRemoveConfirmationPresented());
-        QCOMPARE(m_remove, 0);
-        box = openAlert();
-        QVERIFY(box);
-        QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
-        QTRY_COMPARE(box->focusWidget(), box->findChild<QPushButton*>("confirmRemoveButton"));
-        QTest::keyClick(box->windowHandle(), Qt::Key_Space);
-        QTRY_COMPARE(m_remove, 1);
+        for (const auto& [key, removals] : {std::pair{Qt::Key_Return, 0}, std::pair{Qt::Key_Space, 1}}) {
+            box = openAlert();
+            QVERIFY(box);
+            QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+            QTRY_COMPARE(box->focusWidget(), box->findChild<QPushButton*>("confirmRemoveButton"));
+            QTest::keyClick(box->windowHandle(), key);
+            QTRY_VERIFY(!card->isRemoveConfirmationPresented());
+            QCOMPARE(m_remove, removals);
+        }
     }
 
     void buttonsCallTheirActions() {

@@ -300,13 +300,7 @@ private slots:
         QCOMPARE(engine->calls, 1);
 
         for (QWidget* screen : {static_cast<QWidget*>(&preferences), static_cast<QWidget*>(sheet.data())}) {
-            const AccessibleTree::Findings findings = AccessibleTree::audit(screen);
-            QVERIFY2(findings.unnamedFocusable.isEmpty(), qPrintable(findings.unnamedFocusable.join('\n')));
-            QVERIFY2(findings.symbolNamesAsText.isEmpty(), qPrintable(findings.symbolNamesAsText.join('\n')));
-            if (!screen->findChildren<KitLabel*>().isEmpty())
-                QEXPECT_FAIL("", "the kit's label is published as a label by its own change", Continue);
-            QVERIFY2(findings.textsWithoutLabelRole.isEmpty(),
-                     qPrintable(findings.textsWithoutLabelRole.mid(0, 3).join('\n')));
+            AccessibleTree::verifyReadable(screen);
         }
 
         auto* runAgain = sheet->findChild<KitButton*>("footerRunAgain");

@@ -7,7 +7,6 @@
 #include "NativeProjectLibraryEditSheet.h"
 #include "KeyboardInput.h"
 #include "KitButton.h"
-#include "KitLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -235,13 +234,7 @@ private slots:
         for (QWidget* sheet : sheets) {
             QVERIFY(QTest::qWaitForWindowExposed(sheet));
             QTest::qWait(200);
-            const AccessibleTree::Findings findings = AccessibleTree::audit(sheet);
-            QVERIFY2(findings.unnamedFocusable.isEmpty(), qPrintable(findings.unnamedFocusable.join('\n')));
-            QVERIFY2(findings.symbolNamesAsText.isEmpty(), qPrintable(findings.symbolNamesAsText.join('\n')));
-            if (!sheet->findChildren<KitLabel*>().isEmpty())
-                QEXPECT_FAIL("", "the kit's label is published as a label by its own change", Continue);
-            QVERIFY2(findings.textsWithoutLabelRole.isEmpty(),
-                     qPrintable(findings.textsWithoutLabelRole.mid(0, 3).join('\n')));
+            AccessibleTree::verifyReadable(sheet);
         }
     }
 };

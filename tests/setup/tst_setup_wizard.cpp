@@ -168,27 +168,21 @@ private slots:
     // Keys only, from the welcome screen to the dashboard; on each screen a screen reader finds
     // names on everything it can reach, texts as labels and no symbol names.
     void keyboardAloneFromWelcomeToTheDashboard() {
-        const auto audit = [](QWidget* screen) {
-            const AccessibleTree::Findings findings = AccessibleTree::audit(screen);
-            QVERIFY2(findings.unnamedFocusable.isEmpty(), qPrintable(findings.unnamedFocusable.join('\n')));
-            QVERIFY2(findings.symbolNamesAsText.isEmpty(), qPrintable(findings.symbolNamesAsText.join('\n')));
-            QVERIFY2(findings.textsOf("SetupText").isEmpty(), qPrintable(findings.textsOf("SetupText").join('\n')));
-        };
         Bridge::hold("Backup Tools");
         makeWizard(false);
         activate();
-        audit(m_view.get());
+        AccessibleTree::verifyReadable(m_view.get());
         QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
         QVERIFY(screen<SetupScanView>());
         QVERIFY(QTest::qWaitFor([&] { return m_state->checks().at(2).status == Status::checking; }, 5000));
-        audit(m_view.get());
+        AccessibleTree::verifyReadable(m_view.get());
         // Only the running row publishes its activity indicator.
         QCOMPARE(AccessibleTree::count(m_view.get(), QStringLiteral("In progress")), 1);
         Bridge::release();
         QVERIFY(QTest::qWaitFor([&] { return screen<SetupReadyView>() != nullptr; }, 10000));
         QCOMPARE(AccessibleTree::count(m_view.get(), QStringLiteral("In progress")), 0);
         QVERIFY(waitForCalm());
-        audit(m_view.get());
+        AccessibleTree::verifyReadable(m_view.get());
         QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
         QCOMPARE(m_opened, 1);
     }

@@ -7,8 +7,10 @@
 #include <QAccessibleEditableTextInterface>
 #include <QAccessibleInterface>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 // A window's widgets as a screen reader meets them: the accessible tree Qt publishes, walked
@@ -84,6 +86,18 @@ inline Findings audit(QWidget* root) {
                 findings.textsWithoutLabelRole.append(QLatin1String(textClass) + QLatin1String(": ") + name);
     });
     return findings;
+}
+
+// Fails the running test where a screen reader would stumble on `screen`.
+inline void verifyReadable(QWidget* screen) {
+    const Findings findings = audit(screen);
+    QVERIFY2(findings.unnamedFocusable.isEmpty(), qPrintable(findings.unnamedFocusable.join('\n')));
+    QVERIFY2(findings.symbolNamesAsText.isEmpty(), qPrintable(findings.symbolNamesAsText.join('\n')));
+    QVERIFY2(findings.textsOf("SetupText").isEmpty(), qPrintable(findings.textsOf("SetupText").join('\n')));
+    const QList<QWidget*> widgets = screen->findChildren<QWidget*>();
+    if (std::any_of(widgets.begin(), widgets.end(), [](QWidget* widget) { return widget->inherits("KitLabel"); }))
+        QEXPECT_FAIL("", "the kit's label is published as a label by its own change", Continue);
+    QVERIFY2(findings.textsOf("KitLabel").isEmpty(), qPrintable(findings.textsOf("KitLabel").mid(0, 3).join('\n')));
 }
 
 // Sets a text field's whole text the way assistive technology does.
