@@ -1,12 +1,12 @@
 // The two sheets driven without a mouse: by assistive technology through the accessibility
 // interfaces, and by key events alone. What the sheet shows is what the engine saves.
 #include "AccessibleTree.h"
+#include "KeyboardInput.h"
+#include "KitButton.h"
 #include "LibrarySheetTestSupport.h"
 #include "NativeAddProjectLibrarySheet.h"
 #include "NativeDiscoveredProjectLibraryRow.h"
 #include "NativeProjectLibraryEditSheet.h"
-#include "KeyboardInput.h"
-#include "KitButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
