@@ -95,14 +95,19 @@ def library_form(esc, library):
         for seconds, title in ((86400, "Daily"), (604800, "Weekly"), (2592000, "Monthly")))
     index_field = "<input type=\"hidden\" name=\"index\" value=\"%d\">" % library.index if library else ""
     enabled = library.enabled if library else True
+    # The controls have no visible labels; a screen reader names them from these, with the
+    # library they belong to in the rows of the table.
+    owner = (" of " + (library.name or "Project Library %d" % (library.index + 1))) if library else ""
+    label = lambda text: " aria-label=\"%s\"" % esc(text + owner)
     return ("<form method=\"post\" action=\"/save\">%s"
-            "<input name=\"dbname\" placeholder=\"Project Library\" required value=\"%s\">"
-            "<input name=\"backup_dir\" placeholder=\"Backup Destination\" required value=\"%s\">"
-            "<select name=\"interval_seconds\">%s</select>"
-            "<input name=\"backup_time\" pattern=\"([01][0-9]|2[0-3]):[0-5][0-9]\" required value=\"%s\">"
-            "<select name=\"enabled\"><option value=\"1\"%s>Automation on</option>"
+            "<input name=\"dbname\" placeholder=\"Project Library\"%s required value=\"%s\">"
+            "<input name=\"backup_dir\" placeholder=\"Backup Destination\"%s required value=\"%s\">"
+            "<select name=\"interval_seconds\"%s>%s</select>"
+            "<input name=\"backup_time\"%s pattern=\"([01][0-9]|2[0-3]):[0-5][0-9]\" required value=\"%s\">"
+            "<select name=\"enabled\"%s><option value=\"1\"%s>Automation on</option>"
             "<option value=\"0\"%s>Automation paused</option></select>"
             "<input type=\"hidden\" name=\"lang\" value=\"en\"><button type=\"submit\">%s</button></form>") % (
-        index_field, esc(library.name if library else ""), esc(library.backup_dir if library else ""), options,
-        esc(library.backup_time if library else DEFAULT_TIME), " selected" if enabled else "",
+        index_field, label("Project Library"), esc(library.name if library else ""), label("Backup Destination"),
+        esc(library.backup_dir if library else ""), label("Frequency"), options, label("Backup Time"),
+        esc(library.backup_time if library else DEFAULT_TIME), label("Automation"), " selected" if enabled else "",
         "" if enabled else " selected", "Save" if library else "Add")

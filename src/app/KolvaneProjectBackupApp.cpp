@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,6 +107,12 @@ void KolvaneProjectBackupApp::showSettings() {
         window->setWindowTitle(QStringLiteral("Settings"));
         window->setAttribute(Qt::WA_QuitOnClose, false);
         window->setFixedSize(520, 320);
+        // Closes from the keyboard like any other window of the application.
+        for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+            auto* shortcut = new QShortcut(key, window);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, window, &QWidget::close);
+        }
         m_settingsWindow = window;
     }
     m_settingsWindow->show();

@@ -10,11 +10,13 @@
 #include <QCoroTask>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -78,8 +80,25 @@ void LegacyDashboardSheet::setEngineTimeoutSeconds(double seconds) {
 
 void LegacyDashboardSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The web page takes every key while it has focus, Escape included; the sheet's window sees
+    // keys before any of its widgets, so Escape closes the sheet wherever focus is.
+    if (QWindow* window = windowHandle(); window && window != m_keyWindow) {
+        m_keyWindow = window;
+        window->installEventFilter(this);
+    }
     if (!event->spontaneous())
         ensureEngineRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
+}
+
+bool LegacyDashboardSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_keyWindow && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void LegacyDashboardSheet::changeEvent(QEvent* event) {

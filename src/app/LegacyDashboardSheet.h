@@ -3,6 +3,8 @@
 #include "MainWebViewLoader.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QWindow>
 
 class EngineContainerView;
 class PythonService;
@@ -24,6 +26,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyColors();
@@ -32,6 +35,7 @@ private:
     EngineContainerView* m_container;
     QLabel* m_title;
     QLabel* m_subtitle;
+    QPointer<QWindow> m_keyWindow;
     double m_engineTimeoutSeconds = 15.0;
     bool m_applyingColors = false;
 };

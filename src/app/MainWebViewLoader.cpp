@@ -28,6 +28,11 @@ struct Module {
 Module& module() {
     static Module loaded = [] {
         Module result;
+        // Qt WebEngine publishes pages to assistive technology on Linux only with this set; it
+        // must be in place before the engine starts, and even then the page's tree is built
+        // only while a screen reader or other client is active.
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
         // Kept loaded for the life of the process: its web views may live until the end.
         auto* library = new QLibrary(MainWebViewLoader::modulePath());
         result.make = reinterpret_cast<MakeMainWebViewFunction>(library->resolve(makeMainWebViewSymbol));

@@ -41,8 +41,11 @@ void NativeDashboardBackupHistoryView::setBackups(const QList<NativeBackupFile>&
                                                   const QString& backupCountLabel) {
     m_backups = backups;
     NativeDashboardParts::setText(m_disclosure->titleLabel(), backupCountLabel);
-    if (m_disclosure->accessibleName() != backupCountLabel)
+    // The toggle itself carries the count, so a screen reader names what it opens.
+    if (m_disclosure->accessibleName() != backupCountLabel) {
         m_disclosure->setAccessibleName(backupCountLabel);
+        m_disclosure->header()->setAccessibleName(backupCountLabel);
+    }
     updateContent();
 }
 

@@ -27,7 +27,6 @@ NativeDashboardInfoSheetView::NativeDashboardInfoSheetView(const NativeDashboard
     icon->setObjectName(QStringLiteral("infoSheetIcon"));
     icon->setFrameSize(QSize(40, 40));
     icon->setTileColor(NativeDashboardPalette::accentColor().withOpacity(0.13));
-    icon->setAccessibleName(model.systemImage);
     KitLabel* title = label(model.title, Fonts::system(20, QFont::Bold),
                             NativeDashboardPalette::primaryTextColor(), QStringLiteral("infoSheetTitle"));
     KitLabel* message =

@@ -72,6 +72,8 @@ NativeDashboardView::NativeDashboardView(PythonService* pythonService, NativeDas
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes to the controls inside; the scroll area itself is no stop.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setWidget(background);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -452,10 +454,15 @@ void NativeDashboardView::presentFullBackupConfirmation() {
         QStringLiteral("This will start a backup for all configured Project Libraries. Existing "
                        "backup files will not be deleted."));
     box->setIcon(QMessageBox::Question);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // One role for both buttons, so every desktop's button layout keeps them in the order
+    // they are added: Cancel, then Start Full Backup.
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    QPushButton* start = box->addButton(QStringLiteral("Start Full Backup"), QMessageBox::AcceptRole);
+    QPushButton* start = box->addButton(QStringLiteral("Start Full Backup"), QMessageBox::ActionRole);
     start->setObjectName(QStringLiteral("startFullBackupButton"));
+    // A backup of every library starts only when chosen: Return and Escape cancel.
+    start->setAutoDefault(false);
+    box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

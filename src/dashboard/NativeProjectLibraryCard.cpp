@@ -147,11 +147,16 @@ void NativeProjectLibraryCard::presentRemoveConfirmation() {
         "this action. You will not lose data; only your backup schedule will be deleted."));
     box->setTextFormat(Qt::PlainText);
     box->setIcon(QMessageBox::Warning);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("cancelButton"));
-    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    // One role for both buttons, so every desktop's button layout keeps them in the order
+    // they are added: Cancel, then Remove.
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::ActionRole);
     remove->setObjectName(QStringLiteral("confirmRemoveButton"));
-    box->setEscapeButton(box->buttons().first());
+    // Return and Escape both cancel; only an explicit press of Remove removes.
+    remove->setAutoDefault(false);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(remove, &QAbstractButton::clicked, this, [this] {

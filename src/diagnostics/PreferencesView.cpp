@@ -14,6 +14,8 @@ PreferencesView::PreferencesView(PythonService* pythonService, QWidget* parent)
     : QWidget(parent), m_tabs(new QTabWidget), m_diagnostics(new DiagnosticsPreferencesView(pythonService)) {
     setObjectName(QStringLiteral("preferencesView"));
     m_tabs->setObjectName(QStringLiteral("preferencesTabs"));
+    // Focus passes through to the tab bar; a screen reader names the pane it reaches.
+    m_tabs->setAccessibleName(tr("Settings"));
     m_tabs->addTab(m_diagnostics,
                    SymbolIcon::icon(QStringLiteral("stethoscope"), SystemColors::label().resolved()),
                    tr("Diagnostics"));

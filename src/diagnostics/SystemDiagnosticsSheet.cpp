@@ -168,6 +168,7 @@ QWidget* SystemDiagnosticsSheet::makeCheckList() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     list->installEventFilter(this);

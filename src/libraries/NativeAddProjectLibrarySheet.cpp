@@ -61,6 +61,10 @@ NativeAddProjectLibrarySheet::NativeAddProjectLibrarySheet(
         tr("Email alerts use the current global setting."),
         tr("Per-library email alert settings are not available in the native dashboard yet.")));
 
+    // Rows made by a scan take their place in the Tab order, before the manual form.
+    connect(m_model, &NativeAddProjectLibrarySheetModel::discoveryChanged, this,
+            &NativeAddProjectLibrarySheet::orderFocusChain);
+
     // The banner's details follow developer mode, which may change while the sheet is open.
     connect(m_model, &NativeAddProjectLibrarySheetModel::saveTechnicalDetailsChanged, this,
             &NativeAddProjectLibrarySheet::refreshBanner);
@@ -69,6 +73,7 @@ NativeAddProjectLibrarySheet::NativeAddProjectLibrarySheet(
                 if (name == NotificationName::setupDeveloperModeDidChange) {
                     refreshBanner();
                     m_discovery->refresh();
+                    orderFocusChain();
                 }
             });
 }

@@ -4,12 +4,12 @@
 #include "KitButton.h"
 #include "KitLabel.h"
 #include "NativeDashboardButtonStyles.h"
+#include "NativeFrequencyPicker.h"
 #include "NativeLibraryFormModel.h"
 #include "NativeLibrarySheetPalette.h"
 #include "RoundedPanel.h"
 #include "SymbolView.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -27,7 +27,8 @@ QString tr(const char* text) {
     return QCoreApplication::translate("NativeLibraryFormSections", text);
 }
 
-// A line edit that shows one text field of the model and writes the user's edits back.
+// A line edit that shows one text field of the model and writes every change back, however it
+// was made (typing, input methods, assistive technology, code), so a save sends what is shown.
 QLineEdit* boundField(NativeLibraryFormModel* model, const QString& placeholder,
                       QString (NativeLibraryFormModel::*read)() const,
                       void (NativeLibraryFormModel::*write)(const QString&),
@@ -35,7 +36,7 @@ QLineEdit* boundField(NativeLibraryFormModel* model, const QString& placeholder,
     auto* field = new QLineEdit((model->*read)());
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
-    QObject::connect(field, &QLineEdit::textEdited, model,
+    QObject::connect(field, &QLineEdit::textChanged, model,
                      [model, write](const QString& text) { (model->*write)(text); });
     QObject::connect(model, changed, field, [field, model, read] {
         const QString value = (model->*read)();
@@ -106,6 +107,8 @@ RoundedPanel* destinationSection(NativeLibraryFormModel* model, QWidget* chooser
     auto* choose = new KitButton(tr("Choose Folder..."), NativeDashboardSecondaryButtonStyle{true}.look());
     choose->setObjectName(QStringLiteral("chooseFolderButton"));
     choose->setSymbolName(QStringLiteral("folder"));
+    // Return in the form saves; only the primary button is the sheet's default.
+    choose->setAutoDefault(false);
     if (!chooseHelp.isEmpty())
         choose->setToolTip(chooseHelp);
     QObject::connect(choose, &QPushButton::clicked, model,
@@ -134,41 +137,7 @@ RoundedPanel* scheduleSection(NativeLibraryFormModel* model) {
     QObject::connect(model, &NativeLibraryFormModel::isAutomationEnabledChanged, automation,
                      [automation, model] { automation->setChecked(model->isAutomationEnabled()); });
 
-    // One exclusive segment per frequency, in the order Daily, Weekly, Monthly.
-    auto* picker = new QWidget;
-    picker->setObjectName(QStringLiteral("frequencyPicker"));
-    picker->setAccessibleName(tr("Frequency"));
-    auto* pickerLayout = new QHBoxLayout(picker);
-    pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->setSpacing(0);
-    auto* segments = new QButtonGroup(picker);
-    segments->setExclusive(true);
-    for (const NativeBackupFrequency frequency : NativeBackupFrequencies::allCases()) {
-        auto* segment = new QPushButton(NativeBackupFrequencies::title(frequency));
-        segment->setObjectName(QStringLiteral("frequency_") + NativeBackupFrequencies::rawValue(frequency));
-        segment->setCheckable(true);
-        segments->addButton(segment, int(frequency));
-        pickerLayout->addWidget(segment);
-    }
-    pickerLayout->addStretch(1);
-    // The chosen segment in the accent blue, so the choice reads the same in both schemes.
-    auto showChoice = [segments, model] {
-        for (QAbstractButton* segment : segments->buttons()) {
-            const bool chosen = segments->id(segment) == int(model->frequency());
-            segment->setChecked(chosen);
-            QPalette palette = segment->parentWidget()->palette();
-            if (chosen) {
-                palette.setColor(QPalette::Button, Palette::accentColor().resolved());
-                palette.setColor(QPalette::ButtonText, Qt::white);
-            }
-            segment->setPalette(palette);
-        }
-    };
-    showChoice();
-    QObject::connect(segments, &QButtonGroup::idClicked, model,
-                     [model](int id) { model->setFrequency(NativeBackupFrequency(id)); });
-    QObject::connect(model, &NativeLibraryFormModel::frequencyChanged, segments, showChoice);
-    onSchemeChange(segments, showChoice);
+    auto* picker = new NativeFrequencyPicker(model);
 
     QLineEdit* time =
         boundField(model, QStringLiteral("02:00"), &NativeLibraryFormModel::backupTime,

@@ -29,6 +29,30 @@ QWidget* divider() {
     return line;
 }
 
+void appendFocusable(QLayout* layout, QList<QWidget*>& chain);
+
+// `widget` and the widgets inside it that take Tab, in the order their layouts show them.
+void appendFocusable(QWidget* widget, QList<QWidget*>& chain) {
+    if (widget->focusPolicy() & Qt::TabFocus)
+        chain.append(widget);
+    if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
+        if (scroll->widget())
+            appendFocusable(scroll->widget(), chain);
+    } else if (widget->layout()) {
+        appendFocusable(widget->layout(), chain);
+    }
+}
+
+void appendFocusable(QLayout* layout, QList<QWidget*>& chain) {
+    for (int position = 0; position < layout->count(); ++position) {
+        QLayoutItem* item = layout->itemAt(position);
+        if (item->widget())
+            appendFocusable(item->widget(), chain);
+        else if (item->layout())
+            appendFocusable(item->layout(), chain);
+    }
+}
+
 } // namespace
 
 NativeLibrarySheet::NativeLibrarySheet(NativeLibraryFormModel* model, const Texts& texts, int height,
@@ -70,6 +94,8 @@ NativeLibrarySheet::NativeLibrarySheet(NativeLibraryFormModel* model, const Text
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to field; the scroll area itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(form);
     // Transparent all the way down, so the sheet's own background shows (setWidget turns the
     // form's filling on).
@@ -82,6 +108,8 @@ NativeLibrarySheet::NativeLibrarySheet(NativeLibraryFormModel* model, const Text
     m_primary = new KitButton(texts.primaryIdle, NativeDashboardSuccessButtonStyle{false}.look());
     m_primary->setObjectName(QStringLiteral("primaryButton"));
     m_primary->setAutoDefault(false);
+    // Return anywhere in the form saves; no other button of the sheet takes it.
+    m_primary->setDefault(true);
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("sheetFooter"));
     auto* footerLayout = new QHBoxLayout(footer);
@@ -120,6 +148,23 @@ void NativeLibrarySheet::addSection(QWidget* section) {
     m_form->insertWidget(m_form->count() - 1, section);
 }
 
+void NativeLibrarySheet::orderFocusChain() {
+    QList<QWidget*> chain;
+    appendFocusable(layout(), chain);
+    for (qsizetype position = 1; position < chain.size(); ++position)
+        setTabOrder(chain.at(position - 1), chain.at(position));
+}
+
+void NativeLibrarySheet::showEvent(QShowEvent* event) {
+    if (!m_wasShown) {
+        m_wasShown = true;
+        orderFocusChain();
+        if (auto* firstField = findChild<QWidget*>(QStringLiteral("libraryNameField")))
+            firstField->setFocus(Qt::OtherFocusReason);
+    }
+    QDialog::showEvent(event);
+}
+
 void NativeLibrarySheet::refreshBanner() {
     const std::optional<QString> message = m_model->validationMessage();
     if (!message) {
@@ -128,6 +173,7 @@ void NativeLibrarySheet::refreshBanner() {
     }
     m_banner->setMessage(*message, KitTone::attention, bannerTechnicalDetails());
     m_banner->show();
+    orderFocusChain();
 }
 
 void NativeLibrarySheet::refreshFooter() {

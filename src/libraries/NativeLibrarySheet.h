@@ -45,6 +45,9 @@ protected:
     void addHeaderLine(QWidget* line);
     // The next section of the scrolling form.
     void addSection(QWidget* section);
+    // Tab follows what is shown: header, form top to bottom, then the footer. Called again
+    // whenever content is rebuilt.
+    void orderFocusChain();
     // Shows the model's message, with these details, or hides the banner.
     void refreshBanner();
     virtual std::optional<QString> bannerTechnicalDetails() const { return std::nullopt; }
@@ -52,6 +55,7 @@ protected:
     virtual void startSave() = 0;
 
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -64,4 +68,5 @@ private:
     NativeDashboardMessageView* m_banner = nullptr;
     KitButton* m_cancel = nullptr;
     KitButton* m_primary = nullptr;
+    bool m_wasShown = false;
 };

@@ -96,9 +96,11 @@ SetupScanRow::SetupScanRow(const SetupCheck& check, QWidget* parent) : QWidget(p
     m_badge = new SetupScanStatusBadge(check.status, this);
     m_badge->setObjectName(QStringLiteral("setupScanStatusBadge"));
     row->addWidget(m_badge);
-    m_indicator = new ActivityIndicator(this);
-    m_indicator->setObjectName(QStringLiteral("setupScanActivityIndicator"));
-    row->addWidget(m_indicator);
+    // The slot keeps its size; the spinner inside exists only while the check runs, so a screen
+    // reader meets "In progress" on the running row alone.
+    m_indicatorSlot = new QWidget(this);
+    m_indicatorSlot->setFixedSize(18, 18);
+    row->addWidget(m_indicatorSlot);
     setCheck(check);
 }
 
@@ -108,14 +110,23 @@ void SetupScanRow::setCheck(const SetupCheck& check) {
     m_title->setText(SetupScanSteps::title(check.step));
     m_detail->setText(check.detail);
     m_badge->setStatus(check.status);
-    static_cast<ActivityIndicator*>(m_indicator)->setSpinning(check.status == SetupCheck::Status::checking);
+    const bool running = check.status == SetupCheck::Status::checking;
+    if (running && !m_indicator) {
+        auto* indicator = new ActivityIndicator(m_indicatorSlot);
+        indicator->setObjectName(QStringLiteral("setupScanActivityIndicator"));
+        indicator->setSpinning(true);
+        indicator->show();
+        m_indicator = indicator;
+    } else if (!running && m_indicator) {
+        delete m_indicator;
+    }
     setAccessibleName(SetupScanSteps::title(check.step));
     setAccessibleDescription(SetupCheck::label(check.status) + QStringLiteral(": ") + check.detail);
     update();
 }
 
 bool SetupScanRow::isIndicatorVisible() const {
-    return static_cast<ActivityIndicator*>(m_indicator)->isSpinning();
+    return m_indicator && static_cast<ActivityIndicator*>(m_indicator.data())->isSpinning();
 }
 
 QColor SetupScanRow::iconColor() const {

@@ -2,6 +2,7 @@
 
 #include "SetupCheck.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class SetupScanStatusBadge;
@@ -32,5 +33,6 @@ private:
     SetupText* m_title;
     SetupText* m_detail;
     SetupScanStatusBadge* m_badge;
-    QWidget* m_indicator;
+    QWidget* m_indicatorSlot;
+    QPointer<QWidget> m_indicator;
 };

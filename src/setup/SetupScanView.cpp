@@ -54,6 +54,7 @@ SetupScanView::SetupScanView(SetupState* state, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(makeContent());
     scroll->widget()->setAutoFillBackground(false);

@@ -9,13 +9,13 @@ SymbolView::SymbolView(const QString& symbolName, int symbolSize, const SchemeCo
     : QWidget(parent), m_name(symbolName), m_symbolSize(symbolSize), m_tint(tint),
       m_frame(symbolSize, symbolSize) {
     setFixedSize(m_frame);
-    setAccessibleName(symbolName);
+    // Symbols stand beside a text that says the same; a screen reader would only read the
+    // symbol's internal name.
     repaintOnSchemeChange(this);
 }
 
 void SymbolView::setSymbolName(const QString& name) {
     m_name = name;
-    setAccessibleName(name);
     update();
 }
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 // A system symbol drawn in a tint, centred in a fixed frame, optionally on a rounded tile (the
-// icon tiles of cards and rows).
+// icon tiles of cards and rows). Decorative: it publishes no name of its own.
 class SymbolView : public QWidget {
     Q_OBJECT
 

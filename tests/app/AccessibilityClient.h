@@ -123,6 +123,18 @@ public:
         return {};
     }
 
+    // Every node below `root`, depth first, as far as `depth` allows.
+    QList<Node> descendants(const Node& root, int depth = 40) const {
+        QList<Node> result;
+        if (depth <= 0)
+            return result;
+        for (const Node& child : children(root)) {
+            result.append(child);
+            result += descendants(child, depth - 1);
+        }
+        return result;
+    }
+
     bool press(const Node& node) const {
         QDBusMessage call = QDBusMessage::createMethodCall(
             node.service, node.path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));

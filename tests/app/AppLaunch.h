@@ -29,6 +29,8 @@ inline std::unique_ptr<QProcess> launchApplication(const QString& root,
     environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     environment.remove("KOLVANE_BACKUP_DEVELOPER_MODE");
     environment.remove("KOLVANE_BACKUP_RESOURCES_DIR");
+    // The application turns the web view's accessibility on by itself.
+    environment.remove("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
     environment.insert(extra);
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -15,12 +15,14 @@
 // and an engine host for it on a free port.
 class ScriptedEngine {
 public:
-    // Serves a small page with the title "Stand-in Engine" on the host's address.
-    static QString servingScript() {
+    // Serves this page (by default a small one titled "Stand-in Engine") on the host's address.
+    static QString servingScript(
+        const QString& page =
+            QStringLiteral("<html><head><title>Stand-in Engine</title></head><body>Stand-in</body></html>")) {
         return QStringLiteral(R"PY(import http.server, os
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
-        body = b"<html><head><title>Stand-in Engine</title></head><body>Stand-in</body></html>"
+        body = %1
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
@@ -29,7 +31,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 http.server.HTTPServer((os.environ["KOLVANE_BACKUP_HOST"], int(os.environ["KOLVANE_BACKUP_PORT"])), Handler).serve_forever()
-)PY");
+)PY")
+            .arg(QStringLiteral("b\"") + page + QStringLiteral("\""));
     }
     // Never answers.
     static QString silentScript() { return QStringLiteral("import time\ntime.sleep(120)\n"); }

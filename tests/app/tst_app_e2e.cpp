@@ -3,6 +3,7 @@
 #include "AccessibilityClient.h"
 #include "AppLaunch.h"
 #include "PgCluster.h"
+#include "SymbolIcon.h"
 #include "TestPaths.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_accessibility->connect(), 20000);
         QVERIFY2(!m_accessibility->waitFor(dashboardMarker, pushButton, 60000).isNull(), "no dashboard");
         QVERIFY(m_accessibility->waitFor("Start Quick Setup", pushButton, 100).isNull());
+
+        // Symbols are silent: no node reads out a symbol's internal name.
+        const QStringList symbols = SymbolIcon::knownNames();
+        for (const AccessibilityClient::Node& application : m_accessibility->applications())
+            for (const AccessibilityClient::Node& node : m_accessibility->descendants(application))
+                QVERIFY2(!symbols.contains(m_accessibility->name(node)), qPrintable(m_accessibility->name(node)));
+
+        // The legacy page reaches the bus as it is, without a start flag for the renderer.
+        const auto legacy = m_accessibility->waitFor("Open Legacy Dashboard", "menu item", 5000);
+        QVERIFY(!legacy.isNull());
+        QVERIFY(m_accessibility->press(legacy));
+        QVERIFY2(!m_accessibility->waitFor("Backup Time", QString(), 90000).isNull(),
+                 "the legacy page's fields did not reach the accessibility bus");
         quit(*app);
     }
 

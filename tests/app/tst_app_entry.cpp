@@ -1,6 +1,8 @@
 #include "AboutWindowController.h"
+#include "AccessibleTree.h"
 #include "AppConstants.h"
 #include "KolvaneProjectBackupApp.h"
+#include "KeyboardInput.h"
 #include "NotificationCenter.h"
 #include "TestEnvironment.h"
 #include "Workspace.h"
@@ -92,6 +94,17 @@ private slots:
         QTRY_COMPARE(closed.count(), 1);
     }
 
+    void settingsWindowClosesFromTheKeyboard() {
+        KolvaneProjectBackupApp app;
+        for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+            app.showSettings();
+            QWidget* settings = app.settingsWindow();
+            QVERIFY(KeyboardInput::activate(settings));
+            QTest::keySequence(settings->windowHandle(), key);
+            QTRY_VERIFY2(!settings->isVisible(), qPrintable(key.toString()));
+        }
+    }
+
     void aboutWindowIsOneWindowShownAgain() {
         TestEnvironment env;
         env.installResources();
@@ -111,6 +124,7 @@ private slots:
         QCOMPARE(first->pos(), placed);
         QCOMPARE(first->findChild<QLabel*>("versionText")->text(),
                  "Version " + AppConstants::versionDisplay());
+        AccessibleTree::verifyReadable(first);
 
         QList<QUrl> opened;
         Workspace::setOpener([&](const QUrl& url) {

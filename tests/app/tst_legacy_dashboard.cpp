@@ -1,4 +1,6 @@
+#include "AccessibleTree.h"
 #include "EngineContainerView.h"
+#include "KeyboardInput.h"
 #include "LegacyDashboardSheet.h"
 #include "MainWebViewLoader.h"
 #include "NotificationCenter.h"
@@ -255,6 +257,14 @@ private slots:
         QTest::mouseClick(sheet->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
         QVERIFY(!sheet->isVisible());
+
+        // From the keyboard; and every node a screen reader reaches says what it is.
+        sheet->open();
+        QVERIFY(KeyboardInput::activate(sheet));
+        AccessibleTree::verifyReadable(sheet);
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+        QCOMPARE(finished.size(), 2);
+        QVERIFY(!sheet->isVisible());
     }
 
     // The real engine stand-in and the real web view.
@@ -284,6 +294,11 @@ private slots:
         QCOMPARE(webView->objectName(), QString("mainWebView"));
         QTRY_COMPARE_WITH_TIMEOUT(webView->property("title").toString(), QString("KOLVANE Project Backup"),
                                   30000);
+        // Once a client of assistive technology is active, the page's controls reach it by name,
+        // without any start flag of the renderer.
+        QAccessible::setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(AccessibleTree::find(webView, "Backup Time", QAccessible::EditableText), 20000);
+        QVERIFY(AccessibleTree::find(webView, "Frequency"));
         delete sheet;
         service.stop();
     }

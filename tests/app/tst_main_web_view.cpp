@@ -1,5 +1,9 @@
 #include "FreePort.h"
+#include "KeyboardInput.h"
+#include "LegacyDashboardSheet.h"
 #include "MainWebViewLoader.h"
+#include "ReloadableMainWebView.h"
+#include "ScriptedEngine.h"
 #include "SystemLog.h"
 #include "TestEnvironment.h"
 #include "TestPaths.h"
@@ -294,6 +298,34 @@ sys.stdout.write(render_dashboard(Engine(), {}))
             [&overflow](const QVariant& result) { overflow = result; });
         QTRY_VERIFY_WITH_TIMEOUT(overflow.isValid(), 10000);
         QVERIFY2(overflow.toInt() <= 0, qPrintable(overflow.toString()));
+    }
+
+    // Escape closes the Legacy Dashboard sheet even while a field of the page has focus.
+    void escapeFromInsideThePageClosesTheSheet() {
+        ScriptedEngine engine(ScriptedEngine::servingScript(
+            "<html><head><title>Form</title></head>"
+            "<body><input id='f' oninput='document.title=this.value'></body></html>"));
+        engine.ensure(20);
+        LegacyDashboardSheet sheet(engine.service(), MainWebViewLoader::factory());
+        sheet.open();
+        QVERIFY(KeyboardInput::activate(&sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.findChild<ReloadableMainWebView*>(), 20000);
+        auto* web = qobject_cast<QWebEngineView*>(sheet.findChild<ReloadableMainWebView*>()->webView());
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Form"), 30000);
+        // Focus in the page's field, and keys reach it there (the page shows what was typed as
+        // its title).
+        QApplication::setActiveWindow(&sheet);
+        web->setFocus();
+        web->page()->runJavaScript("document.getElementById('f').focus()");
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.focusWidget() && (sheet.focusWidget() == web || sheet.focusWidget() == web->focusProxy()), 10000);
+        for (int attempt = 0; attempt < 50 && web->title() == "Form"; ++attempt) {
+            QTest::keyClick(sheet.windowHandle(), 'x');
+            QTest::qWait(200);
+        }
+        QVERIFY2(web->title().startsWith('x'), qPrintable(web->title()));
+        QTest::keyClick(sheet.windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet.isVisible());
     }
 
     void endedRendererIsReloadedAFewTimesAMinute() {

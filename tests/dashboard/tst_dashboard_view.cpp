@@ -1,6 +1,8 @@
 // The dashboard screen over a real store in a temporary shared tools folder, with the real
 // engine stand-in (or none) behind the engine host.
+#include "AccessibleTree.h"
 #include "DashboardFixture.h"
+#include "KeyboardInput.h"
 #include "KitButton.h"
 #include "KitLabel.h"
 #include "NativeDashboardBackupHistoryView.h"
@@ -308,6 +310,53 @@ private slots:
         child<QPushButton>(*view.fullBackupConfirmation(), "startFullBackupButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(running.count() >= 2, 20000);
         QVERIFY(store().actionMessage());
+    }
+
+    // Cancel comes first and takes Return and Escape; a full backup starts only when chosen.
+    void fullBackupAlertFromTheKeyboard() {
+        writeLibraries({});
+        NativeDashboardView& view = showView();
+        QFile::remove(NativeDashboardStore::nativeDashboardLogURL());
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            QTest::mouseClick(view.fullBackupButton(), Qt::LeftButton);
+            QMessageBox* box = view.fullBackupConfirmation();
+            QVERIFY(KeyboardInput::activate(box));
+            auto* cancel = child<QPushButton>(*box, "cancelButton");
+            auto* start = child<QPushButton>(*box, "startFullBackupButton");
+            QVERIFY(cancel->mapToGlobal(QPoint()).x() < start->mapToGlobal(QPoint()).x());
+            QCOMPARE(box->defaultButton(), cancel);
+            QTRY_COMPARE(box->focusWidget(), cancel);
+            QTest::keyClick(box->windowHandle(), key);
+            QTRY_VERIFY(!view.fullBackupConfirmation());
+        }
+        QTest::qWait(100);
+        QVERIFY(!DashboardFixture::logText().contains("Full Backup"));
+        QVERIFY(!store().isFullBackupRunning());
+    }
+
+    // Every node a screen reader reaches on the dashboard, its history, its sheet and alerts.
+    void screenReaderFindsNamesAndLabels() {
+        writeLibraries({library("alpha_library"), library("beta_library")});
+        QFile(m_fixture->folder("alpha_library") + "/alpha_library_20250301_020000.backup").open(QIODevice::WriteOnly);
+        NativeDashboardView& view = showView(true);
+        QTRY_COMPARE(view.cards().size(), 2);
+        store().load("dashboard");
+        for (NativeProjectLibraryCard* card : view.cards())
+            card->history()->setExpanded(true);
+        // The history toggle names itself with the count it shows.
+        QVERIFY(AccessibleTree::find(&view, QStringLiteral("1 Backup"), QAccessible::CheckBox));
+        QVERIFY(AccessibleTree::find(&view, QStringLiteral("0 Backups"), QAccessible::CheckBox));
+        QList<QWidget*> screens{&view};
+        QTest::mouseClick(child<KitButton>(view, "emailAlertButton"), Qt::LeftButton);
+        screens.append(view.presentedInfoSheet());
+        QTest::mouseClick(view.fullBackupButton(), Qt::LeftButton);
+        screens.append(view.fullBackupConfirmation());
+        QTest::mouseClick(view.cards().first()->removeButton(), Qt::LeftButton);
+        screens.append(view.cards().first()->removeConfirmation());
+        for (QWidget* screen : screens) {
+            QVERIFY(screen);
+            AccessibleTree::verifyReadable(screen);
+        }
     }
 
     void emailAlertSheet() {

@@ -3,6 +3,7 @@
 #include "DisclosureGroup.h"
 #include "KitButton.h"
 #include "KitLabel.h"
+#include "KeyboardInput.h"
 #include "NativeBackupFileRow.h"
 #include "NativeDashboardBackupHistoryView.h"
 #include "NativeDashboardBadges.h"
@@ -10,6 +11,7 @@
 #include "NativeProjectLibraryCard.h"
 #include "Workspace.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -210,6 +212,47 @@ private slots:
         card->removeConfirmation()->findChild<QPushButton*>("confirmRemoveButton")->click();
         QCOMPARE(m_remove, 1);
         QVERIFY(!card->isRemoveConfirmationPresented());
+    }
+
+    // Keys reach the alert as they would from the keyboard: through its window to whatever has
+    // focus, shortcuts first.
+    void removeAlertFromTheKeyboard() {
+        auto card = makeCard(library());
+        const auto openAlert = [&]() -> QMessageBox* {
+            card->removeButton()->setFocus();
+            QTest::keyClick(card->windowHandle(), Qt::Key_Space);
+            QMessageBox* box = card->removeConfirmation();
+            if (box && !KeyboardInput::activate(box))
+                return nullptr;
+            return box;
+        };
+        QMessageBox* box = openAlert();
+        QVERIFY(box);
+        auto* cancel = box->findChild<QPushButton*>("cancelButton");
+        auto* remove = box->findChild<QPushButton*>("confirmRemoveButton");
+        QVERIFY(cancel->mapToGlobal(QPoint()).x() < remove->mapToGlobal(QPoint()).x());
+        QCOMPARE(box->defaultButton(), cancel);
+        QTRY_COMPARE(box->focusWidget(), cancel);
+        QVERIFY(!remove->autoDefault());
+
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            box = card->removeConfirmation() ? card->removeConfirmation() : openAlert();
+            QVERIFY(box);
+            QTest::keyClick(box->windowHandle(), key);
+            QTRY_VERIFY(!card->isRemoveConfirmationPresented());
+            QCOMPARE(m_remove, 0);
+        }
+
+        // Tab to Remove: Return still cancels; Space on Remove removes.
+        for (const auto& [key, removals] : {std::pair{Qt::Key_Return, 0}, std::pair{Qt::Key_Space, 1}}) {
+            box = openAlert();
+            QVERIFY(box);
+            QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+            QTRY_COMPARE(box->focusWidget(), box->findChild<QPushButton*>("confirmRemoveButton"));
+            QTest::keyClick(box->windowHandle(), key);
+            QTRY_VERIFY(!card->isRemoveConfirmationPresented());
+            QCOMPARE(m_remove, removals);
+        }
     }
 
     void buttonsCallTheirActions() {

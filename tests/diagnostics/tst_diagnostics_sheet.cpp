@@ -1,4 +1,5 @@
 // The diagnostics sheet, its check rows and the Settings window's Diagnostics tab.
+#include "AccessibleTree.h"
 #include "ApplicationActions.h"
 #include "Contrast.h"
 #include "DiagnosticsCheckRow.h"
@@ -6,6 +7,7 @@
 #include "DiagnosticsPreferencesView.h"
 #include "DiagnosticsStatusBadge.h"
 #include "DiagnosticsStore.h"
+#include "KeyboardInput.h"
 #include "FolderChooser.h"
 #include "KitButton.h"
 #include "KitLabel.h"
@@ -277,6 +279,45 @@ private slots:
         sheet->row(DiagnosticsCheckID::scheduler)->perform(DiagnosticsRecoveryAction::openSettings);
         QCOMPARE(preferencesShown, 1);
         sheet->close();
+    }
+
+    // Keys only: the Settings tab's button opens the sheet, its Run Again runs once more, Escape
+    // closes it. A screen reader meets names everywhere on the way.
+    void keyboardOpensRunsAndClosesWithEscape() {
+        PreferencesView preferences(&PythonService::shared());
+        preferences.show();
+        QVERIFY(KeyboardInput::activate(&preferences));
+        auto engine = FakeEngineHost::running();
+        DiagnosticsPreferencesView* tab = preferences.diagnosticsView();
+        connect(tab, &DiagnosticsPreferencesView::sheetCreated, this, [&](SystemDiagnosticsSheet* sheet) {
+            sheet->setEngineHost(engine);
+            prepare(sheet, withoutLibraries());
+        });
+        auto* button = tab->findChild<KitButton*>("runDiagnosticsButton");
+        while (preferences.focusWidget() != button) {
+            QTest::keyClick(preferences.windowHandle(), Qt::Key_Tab);
+            QVERIFY(preferences.focusWidget());
+        }
+        QTest::keyClick(preferences.windowHandle(), Qt::Key_Space);
+        QPointer<SystemDiagnosticsSheet> sheet = tab->presentedSheet();
+        QVERIFY(sheet);
+        QVERIFY(KeyboardInput::activate(sheet));
+        QTRY_VERIFY(!sheet->store()->isRunning());
+        QCOMPARE(engine->calls, 1);
+
+        for (QWidget* screen : {static_cast<QWidget*>(&preferences), static_cast<QWidget*>(sheet.data())}) {
+            AccessibleTree::verifyReadable(screen);
+        }
+
+        auto* runAgain = sheet->findChild<KitButton*>("footerRunAgain");
+        for (int step = 0; step < 40 && sheet->focusWidget() != runAgain; ++step)
+            QTest::keyClick(sheet->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(sheet->focusWidget(), runAgain);
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Space);
+        QTRY_COMPARE(engine->calls, 2);
+        QTRY_VERIFY(!sheet->store()->isRunning());
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!tab->isDiagnosticsPresented());
     }
 
     void settingsTabOpensASheetThatRuns() {

@@ -10,6 +10,7 @@ import sys
 import threading
 import time
 import unittest
+from html.parser import HTMLParser
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from engine_support import (SYSTEM_PYTHON, Engine, TempFolders, library, read_config, wait_for,  # noqa: E402
@@ -17,6 +18,40 @@ from engine_support import (SYSTEM_PYTHON, Engine, TempFolders, library, read_co
 
 ADD_BODY = ("dbname=Alpha&backup_dir=%2Fsrv%2Fbackups%20one&interval_seconds=604800&backup_time=07%3A30&enabled=1"
             "&lang=en")
+
+
+class ControlNames(HTMLParser):
+    """The names a screen reader would give the page's form controls: aria-label, a <label for>,
+    or a <label> around the control; controls without one land in `unnamed`."""
+
+    def __init__(self):
+        super().__init__()
+        self.named, self.unnamed, self.label_for, self.ids = [], [], set(), {}
+        self.label_depth = 0
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "label":
+            self.label_depth += 1
+            if attrs.get("for"):
+                self.label_for.add(attrs["for"])
+        elif tag in ("input", "select", "textarea") and attrs.get("type") != "hidden":
+            if attrs.get("aria-label"):
+                self.named.append(attrs["aria-label"])
+            elif self.label_depth:
+                self.named.append("(wrapped)")
+            elif attrs.get("id"):
+                self.ids[attrs["id"]] = attrs
+            else:
+                self.unnamed.append(attrs.get("name"))
+
+    def handle_endtag(self, tag):
+        if tag == "label":
+            self.label_depth -= 1
+
+    def close(self):
+        super().close()
+        self.unnamed += [attrs.get("name") for key, attrs in self.ids.items() if key not in self.label_for]
 
 
 class EngineTestCase(unittest.TestCase):
@@ -269,6 +304,19 @@ class PageTests(EngineTestCase):
         self.assertIn("a&amp;b", text)
         for action in ('action="/backup"', 'action="/backup-all"', 'action="/save"', 'action="/delete"'):
             self.assertIn(action, text)
+
+    def test_every_form_control_has_an_accessible_name(self):
+        engine = self.start({"libraries": [library("Alpha", "/a"), library("", "/b")]})
+        status, _, page = engine.request("GET", "/")
+        self.assertEqual(status, 200)
+        names = ControlNames()
+        names.feed(page.decode("utf-8"))
+        names.close()
+        self.assertEqual(names.unnamed, [])
+        self.assertIn("Backup Time", names.named)
+        self.assertIn("Backup Time of Alpha", names.named)
+        self.assertIn("Frequency of Project Library 2", names.named)
+        self.assertIn("Automation of Alpha", names.named)
 
     def test_lone_surrogate_text_is_shown_and_logged(self):
         os.makedirs(self.folders.shared, mode=0o700)

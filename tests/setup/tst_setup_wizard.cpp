@@ -1,4 +1,5 @@
 // The wizard's screens and shell, driven by clicks and keys, with a fake detection bridge.
+#include "AccessibleTree.h"
 #include "Appearance.h"
 #include "FakeDetectionBridge.h"
 #include "SetupButton.h"
@@ -162,6 +163,28 @@ private slots:
         QCOMPARE(Bridge::calls().count("Project Server"), 1);
         QCOMPARE(Bridge::calls().count("save"), 1);
         QVERIFY(screen<SetupReadyView>());
+    }
+
+    // Keys only, from the welcome screen to the dashboard; on each screen a screen reader finds
+    // names on everything it can reach, texts as labels and no symbol names.
+    void keyboardAloneFromWelcomeToTheDashboard() {
+        Bridge::hold("Backup Tools");
+        makeWizard(false);
+        activate();
+        AccessibleTree::verifyReadable(m_view.get());
+        QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
+        QVERIFY(screen<SetupScanView>());
+        QVERIFY(QTest::qWaitFor([&] { return m_state->checks().at(2).status == Status::checking; }, 5000));
+        AccessibleTree::verifyReadable(m_view.get());
+        // Only the running row publishes its activity indicator.
+        QCOMPARE(AccessibleTree::count(m_view.get(), QStringLiteral("In progress")), 1);
+        Bridge::release();
+        QVERIFY(QTest::qWaitFor([&] { return screen<SetupReadyView>() != nullptr; }, 10000));
+        QCOMPARE(AccessibleTree::count(m_view.get(), QStringLiteral("In progress")), 0);
+        QVERIFY(waitForCalm());
+        AccessibleTree::verifyReadable(m_view.get());
+        QTest::keyClick(m_view->windowHandle(), Qt::Key_Return);
+        QCOMPARE(m_opened, 1);
     }
 
     void clickingStartRunsOneScanToTheReadyScreen() {

@@ -1,0 +1,68 @@
+#include "NativeFrequencyPicker.h"
+
+#include "NativeLibraryFormModel.h"
+#include "NativeLibrarySheetPalette.h"
+
+#include <QAccessibleWidget>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace {
+
+QAccessibleInterface* groupInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String("NativeFrequencyPicker") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    return nullptr;
+}
+
+} // namespace
+
+NativeFrequencyPicker::NativeFrequencyPicker(NativeLibraryFormModel* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_segments(new QButtonGroup(this)) {
+    static const bool registered = [] {
+        QAccessible::installFactory(groupInterface);
+        return true;
+    }();
+    Q_UNUSED(registered)
+    setObjectName(QStringLiteral("frequencyPicker"));
+    setAccessibleName(QCoreApplication::translate("NativeLibraryFormSections", "Frequency"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_segments->setExclusive(true);
+    for (const NativeBackupFrequency frequency : NativeBackupFrequencies::allCases()) {
+        auto* segment = new QPushButton(NativeBackupFrequencies::title(frequency));
+        segment->setObjectName(QStringLiteral("frequency_") + NativeBackupFrequencies::rawValue(frequency));
+        segment->setCheckable(true);
+        // Checkable and exclusive: published as a radio button.
+        segment->setAutoExclusive(true);
+        segment->setAutoDefault(false);
+        m_segments->addButton(segment, int(frequency));
+        layout->addWidget(segment);
+    }
+    layout->addStretch(1);
+    showChoice();
+    connect(m_segments, &QButtonGroup::idToggled, model, [model](int id, bool checked) {
+        if (checked)
+            model->setFrequency(NativeBackupFrequency(id));
+    });
+    connect(model, &NativeLibraryFormModel::frequencyChanged, this, &NativeFrequencyPicker::showChoice);
+    onSchemeChange(this, [this] { showChoice(); });
+}
+
+// The chosen segment in the accent blue, so the choice reads the same in both schemes.
+void NativeFrequencyPicker::showChoice() {
+    for (QAbstractButton* segment : m_segments->buttons()) {
+        const bool chosen = m_segments->id(segment) == int(m_model->frequency());
+        segment->setChecked(chosen);
+        QPalette palette = this->palette();
+        if (chosen) {
+            palette.setColor(QPalette::Button, NativeLibrarySheetPalette::accentColor().resolved());
+            palette.setColor(QPalette::ButtonText, Qt::white);
+        }
+        segment->setPalette(palette);
+    }
+}
