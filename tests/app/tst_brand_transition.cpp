@@ -3,6 +3,7 @@
 #include "BrandTransitionDebugLog.h"
 #include "BrandTransitionLogo.h"
 #include "BrandTransitionView.h"
+#include "DeveloperModeSwitch.h"
 #include "FileMode.h"
 #include "SetupDeveloperMode.h"
 
@@ -17,20 +18,6 @@
 #include <chrono>
 
 namespace {
-
-void setDeveloperMode(bool on) {
-    SetupDeveloperMode::Sources sources;
-    sources.environment = [on]() -> std::optional<QString> {
-        return on ? QStringLiteral("1") : QStringLiteral("0");
-    };
-    sources.arguments = [] {
-        return QStringList();
-    };
-    sources.userDefault = [] {
-        return QVariant();
-    };
-    SetupDeveloperMode::setSources(sources);
-}
 
 BrandTransition::Preparation preparationOf(int ms, int* ran = nullptr) {
     return [ms, ran]() -> QCoro::Task<> {

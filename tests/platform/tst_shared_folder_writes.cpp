@@ -4,6 +4,7 @@
 
 #include "BrandTransitionDebugLog.h"
 #include "ConfigFileLock.h"
+#include "DeveloperModeSwitch.h"
 #include "DiagnosticsStore.h"
 #include "FileMode.h"
 #include "LogFile.h"
@@ -62,20 +63,6 @@ const std::vector<LogWriter>& logWriters() {
          false},
     };
     return writers;
-}
-
-void setDeveloperMode(bool on) {
-    SetupDeveloperMode::Sources sources;
-    sources.environment = [on]() -> std::optional<QString> {
-        return on ? QStringLiteral("1") : QStringLiteral("0");
-    };
-    sources.arguments = [] {
-        return QStringList();
-    };
-    sources.userDefault = [] {
-        return QVariant();
-    };
-    SetupDeveloperMode::setSources(sources);
 }
 
 // The entry names ("t0-0012") of a log file; an empty name stands for a line that is not one
