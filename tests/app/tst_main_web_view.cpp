@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QProgressBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -106,6 +107,27 @@ private slots:
         QCOMPARE(isEngineAddress(QUrl(url), QUrl("http://127.0.0.1:8766")), own);
     }
 
+    // The first view of the process loads the web module behind a busy indicator; later views
+    // are made at once. Both render.
+    void firstViewLoadsTheModuleThenPagesRender() {
+        QVERIFY(!MainWebViewLoader::isLoaded());
+        m_server->page("/", 200,
+                       "<html><head><title>Engine</title></head>"
+                       "<body style='margin:0;background:#ff0000'></body></html>");
+        for (int round = 0; round < 2; ++round) {
+            auto view = make(m_server->url());
+            QCOMPARE(view->findChild<QProgressBar*>("mainWebViewLoading") != nullptr, round == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(titleOf(view.get()), QString("Engine"), 30000);
+            QVERIFY(!view->findChild<QProgressBar*>("mainWebViewLoading"));
+            auto* web = qobject_cast<QWebEngineView*>(view.get());
+            if (!web)
+                web = view->findChild<QWebEngineView*>();
+            QVERIFY(web);
+            QTRY_COMPARE_WITH_TIMEOUT(web->grab().toImage().pixelColor(400, 300), QColor(Qt::red), 10000);
+        }
+        QVERIFY(MainWebViewLoader::isLoaded());
+    }
+
     void loadsThePage() {
         m_server->page("/", 200, "<html><head><title>Engine</title></head><body>x</body></html>");
         auto view = make(m_server->url());
@@ -179,7 +201,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the application, nothing about GL is asked for here (this test links Qt WebEngine
+    // itself, whose own start-up then makes the shared context).
     QApplication app(argc, argv);
     MainWebViewTest test;
     return QTest::qExec(&test, argc, argv);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,7 +209,7 @@ private slots:
         QCOMPARE(order.mid(4), (QStringList{"Main_old.backup", "Main_folder.backup", "Main_undated.backup"}));
 
         const NativeBackupFile& newest = files.first();
-        QCOMPARE(newest.url, QUrl::fromLocalFile(dir.filePath("Main_new.backup")));
+        QCOMPARE(newest.url(), QUrl::fromLocalFile(dir.filePath("Main_new.backup")));
         QCOMPARE(newest.modifiedAt, std::optional<QDateTime>(base));
         QCOMPARE(newest.sizeBytes, std::optional<qint64>(1500));
         QCOMPARE(newest.sizeDisplay(), QString("1.5 kB"));
@@ -270,6 +271,11 @@ private slots:
         QFETCH(QList<Entry>, entries);
         QFETCH(QString, folderSuffix);
         QTemporaryDir dir;
+        // QTemporaryDir cannot remove names that do not decode.
+        const auto removeEntries = qScopeGuard([&] {
+            for (const Entry& entry : entries)
+                ::unlink((QFile::encodeName(dir.path()) + '/' + entry.name).constData());
+        });
         for (const Entry& entry : entries)
             QVERIFY2(makeEntry(dir.path(), entry), entry.name.constData());
         const QString folder = dir.path() + folderSuffix;
@@ -281,7 +287,7 @@ private slots:
             const NativeBackupFile& file = files.at(i);
             const Listed& listed = expected.at(i);
             QCOMPARE(file.name, listed.name);
-            QCOMPARE(file.url, QUrl::fromLocalFile(listed.path));
+            QCOMPARE(file.url(), QUrl::fromLocalFile(listed.path));
             QCOMPARE(file.modifiedAt.has_value(), listed.modified.isValid());
             if (file.modifiedAt)
                 QCOMPARE(file.modifiedAt->toMSecsSinceEpoch(), listed.modified.toMSecsSinceEpoch());
@@ -293,9 +299,6 @@ private slots:
         }
         for (qsizetype i = 1; i < files.size(); ++i)
             QVERIFY(files.at(i).id != files.at(i - 1).id);
-        // QTemporaryDir cannot remove names that do not decode.
-        for (const Entry& entry : entries)
-            ::unlink((QFile::encodeName(dir.path()) + '/' + entry.name).constData());
     }
 
     void safeName_data() {
