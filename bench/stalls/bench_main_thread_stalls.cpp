@@ -7,6 +7,7 @@
 #include "ApplicationMain.h"
 #include "NativeAddProjectLibrarySheet.h"
 #include "NativeAddProjectLibrarySheetModel.h"
+#include "NativeDashboardStore.h"
 #include "NativeDashboardView.h"
 #include "NotificationCenter.h"
 #include "PgCluster.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMainWindow>
@@ -156,6 +158,22 @@ QCoro::Task<> script() {
     const std::function<void()> edit = [] { click(QStringLiteral("editButton")); };
     co_await measure(watch, "edit_sheet", edit, atOnce, 1000ms);
 
+    // The reload itself runs on the main thread by design; this is what it costs without a wait.
+    const QString logPath = NativeDashboardStore::nativeDashboardLogURL();
+    qint64 logStart = QFileInfo(logPath).size();
+    const auto logSince = [logPath, &logStart] {
+        QFile log(logPath);
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(logStart))
+            return QByteArray();
+        return log.readAll();
+    };
+    const std::function<void()> refresh = [] { click(QStringLiteral("refreshButton")); };
+    // Done once the dashboard's own reload has been logged, whatever the engine check before it took.
+    const std::function<bool()> reloaded = [logSince] {
+        return logSince().contains("Dashboard reload result: context=dashboard");
+    };
+    co_await measure(watch, "refresh", refresh, reloaded);
+
     QProcess holder;
     holder.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"),
@@ -167,8 +185,11 @@ QCoro::Task<> script() {
                   SharedPaths::configLockFilePath()});
     const std::function<bool()> held = [&holder] { return holder.canReadLine(); };
     co_await waitUntil(held, 10000);
-    const std::function<void()> refresh = [] { click(QStringLiteral("refreshButton")); };
-    co_await measure(watch, "refresh_with_lock_held", refresh, atOnce, 1500ms);
+    logStart = QFileInfo(logPath).size();
+    co_await measure(watch, "refresh_with_lock_held", refresh, reloaded);
+    // Shows that the refresh met the held lock (and read without repairing).
+    std::printf("refresh met the held lock: %s\n",
+                logSince().contains("the configuration lock was not had") ? "yes" : "no");
     holder.kill();
     holder.waitForFinished(5000);
     QCoreApplication::exit(0);
@@ -213,6 +234,8 @@ std::map<std::string, double> runRound(const QString& root) {
     while (child.state() != QProcess::NotRunning && child.waitForReadyRead(180000)) {
         while (child.canReadLine()) {
             const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("refresh met"))
+                std::printf("  %s\n", line.constData());
             if (!line.startsWith("stall "))
                 continue;
             std::printf("  %s\n", line.constData());

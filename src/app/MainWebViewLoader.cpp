@@ -76,12 +76,14 @@ void shareGraphicsContexts() {
 void prepareGraphics() {
     // Read by the views' own GL widgets when they are made.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (!QOpenGLContext::supportsThreadedOpenGL())
-        shareGraphicsContexts();
 }
 
-// Runs on a worker: nothing here touches widgets.
+// Runs on a worker: nothing here touches widgets. Asking whether GL may be used off the main
+// thread already loads the platform's GL integration, so that is asked here too. Where it may
+// not, the main thread makes the context and loads the module when it makes the view.
 void loadModule() {
+    if (!QOpenGLContext::supportsThreadedOpenGL())
+        return;
     shareGraphicsContexts();
     module();
 }
@@ -95,6 +97,7 @@ QWidget* unavailable(const QString& reason, QWidget* parent) {
 }
 
 QWidget* makeWebView(const QUrl& url, int loadLimitMilliseconds, QWidget* parent) {
+    shareGraphicsContexts();
     const Module& loaded = module();
     if (!loaded.make)
         return unavailable(loaded.error, parent);
