@@ -1,7 +1,7 @@
 // A dashboard reload of 200 libraries with 1,000 backup files each: the store's load alone
-// against the load with the dashboard's 200 cards updated in place (and laid out). Prints the
-// ratio, which should stay under 1.2, and how much the native dashboard log grows per passive
-// refresh of 10 libraries.
+// against the load with the dashboard's 200 cards updated in place (and laid out), in
+// alternated rounds. Prints the median ratio and its spread (goal: under 1.2), and how much the
+// native dashboard log grows per passive refresh of 10 libraries.
 
 #include "NativeDashboardController.h"
 #include "NativeDashboardStore.h"
@@ -12,8 +12,7 @@
 
 #include "BenchEngine.h"
 #include "BenchFiles.h"
-
-#include <benchmark/benchmark.h>
+#include "BenchRounds.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -27,7 +26,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
@@ -66,36 +64,17 @@ NativeDashboardStore* store = nullptr;
 NativeDashboardView* view = nullptr;
 
 // The same store with its signals held back, so that the view never hears of the reload.
-void storeLoadAlone(benchmark::State& state) {
+void storeLoadAlone() {
     store->blockSignals(true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store->load(QStringLiteral("dashboard")));
+    store->load(QStringLiteral("dashboard"));
     store->blockSignals(false);
 }
 
-void storeLoadWithCards(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(store->load(QStringLiteral("dashboard")));
-        // Let the updated cards lay themselves out as a shown window would.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
+void storeLoadWithCards() {
+    store->load(QStringLiteral("dashboard"));
+    // Let the updated cards lay themselves out as a shown window would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> realTimes;
-    std::map<std::string, double> cpuTimes;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-                cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 // The native dashboard log's growth per passive refresh of `passiveLibraryCount` libraries, with
 // the real engine stand-in running (the passive refresh does nothing otherwise).
@@ -118,9 +97,6 @@ double logGrowthPerPassiveRefresh() {
 
 } // namespace
 
-BENCHMARK(storeLoadAlone)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(storeLoadWithCards)->Unit(benchmark::kMillisecond)->Iterations(4);
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -128,7 +104,6 @@ int main(int argc, char** argv) {
     qputenv("KOLVANE_BACKUP_SHARED_DIR", QFile::encodeName(root.path() + QStringLiteral("/shared")));
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    benchmark::Initialize(&argc, argv);
     QDir().mkpath(root.path() + QStringLiteral("/shared"));
     if (!root.isValid() || !writeFixture(root.path(), libraryCount, filesPerLibrary)) {
         std::fprintf(stderr, "Could not create the backup folders.\n");
@@ -153,14 +128,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double alone = reporter.realTimes["storeLoadAlone"];
-    const double withCards = reporter.realTimes["storeLoadWithCards"];
-    if (alone > 0 && withCards > 0)
-        std::printf("Load with cards / load alone: %.2f real time, %.2f CPU time (should stay under 1.2)\n",
-                    withCards / alone,
-                    reporter.cpuTimes["storeLoadWithCards"] / reporter.cpuTimes["storeLoadAlone"]);
+    const BenchRounds::Comparison result = BenchRounds::compare(storeLoadWithCards, storeLoadAlone);
+    BenchRounds::printComparison("Dashboard reload of 200 libraries with 1,000 backup files",
+                                 "load with the cards updated", "store load alone", result, 1.2);
     delete view;
     delete store;
 
@@ -174,6 +144,5 @@ int main(int argc, char** argv) {
     else
         std::printf("native-dashboard.log growth per passive refresh (%d libraries): %.0f bytes\n",
                     passiveLibraryCount, growth);
-    benchmark::Shutdown();
     return 0;
 }

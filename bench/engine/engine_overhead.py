@@ -3,12 +3,13 @@
 
 Run (as root or as a user that may start a throwaway PostgreSQL cluster), from the repository:
 
-    /usr/bin/python3 bench/engine/engine_overhead.py [--rows 1500000] [--rounds 3]
+    /usr/bin/python3 bench/engine/engine_overhead.py [--rows 1500000] [--rounds 7]
 
 It starts a throwaway cluster, generates a database of a few hundred MB (about 230 bytes per
-row), then dumps it in turns with plain `pg_dump -Fc` and through the engine (POST /backup, timed
-until the engine records the outcome in the shared configuration file), and prints the median
-times and their ratio. The engine should stay within 5% of plain pg_dump. Not run by CTest.
+row), then dumps it in alternated rounds (the order swaps every round) with plain `pg_dump -Fc`
+and through the engine (POST /backup, timed until the engine records the outcome in the shared
+configuration file), and prints the median times, the median of the per-round ratios and their
+spread. The engine should stay within 5% of plain pg_dump. Not run by CTest.
 """
 import argparse
 import os
@@ -53,7 +54,7 @@ def engine_dump(engine, folder):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rows", type=int, default=1500000)
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=7)
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="kvb-bench-engine-")
@@ -75,21 +76,39 @@ def main():
         engine = Engine(shared).start()
 
         plain_times, engine_times = [], []
-        for round_number in range(1, args.rounds + 1):
+
+        def run_plain():
             target = os.path.join(work, "plain.backup")
             plain_times.append(plain_dump(cluster, target))
-            plain_size = os.path.getsize(target)
+            size = os.path.getsize(target)
             os.unlink(target)
+            return size
+
+        def run_engine():
             engine_times.append(engine_dump(engine, backups))
             shutil.rmtree(backups, ignore_errors=True)
+
+        for round_number in range(1, args.rounds + 1):
+            # Neither always runs second, on the caches the other warmed.
+            if round_number % 2:
+                plain_size = run_plain()
+                run_engine()
+            else:
+                run_engine()
+                plain_size = run_plain()
             print("round %d: plain %.2f s, engine %.2f s (dump file %.1f MB)" % (
                 round_number, plain_times[-1], engine_times[-1], plain_size / 1e6), flush=True)
 
+        ratios = sorted(e / p for e, p in zip(engine_times, plain_times))
         plain, through_engine = statistics.median(plain_times), statistics.median(engine_times)
-        ratio = through_engine / plain
-        print("median plain pg_dump -Fc: %.2f s" % plain)
-        print("median through the engine: %.2f s" % through_engine)
-        print("ratio engine/plain: %.3f (overhead %+.1f%%, target < 5%%)" % (ratio, (ratio - 1) * 100))
+        ratio = statistics.median(ratios)
+        quartiles = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else [ratio, ratio, ratio]
+        print("load average: %.2f" % os.getloadavg()[0])
+        print("median plain pg_dump -Fc: %.2f s (range %.2f-%.2f)" % (plain, min(plain_times), max(plain_times)))
+        print("median through the engine: %.2f s (range %.2f-%.2f)" % (
+            through_engine, min(engine_times), max(engine_times)))
+        print("ratio engine/plain: median %.3f (quartiles %.3f-%.3f, range %.3f-%.3f; overhead %+.1f%%, "
+              "target < 5%%)" % (ratio, quartiles[0], quartiles[2], ratios[0], ratios[-1], (ratio - 1) * 100))
     finally:
         if engine is not None:
             engine.stop()

@@ -1,7 +1,11 @@
 // Start-up of the application to the first shown frame of its root view (dashboard branch, ten
-// project libraries) against an empty Qt Widgets window, each in a fresh process.
-//   bench_startup [rounds]   prints the medians, their ratio and the resident memory of each
+// project libraries) against an empty Qt Widgets window, each in a fresh process, in rounds whose
+// order rotates. Goals: at most 2x the empty window's time, at most 40 MB more resident memory.
+//   bench_startup [rounds]   prints the medians, the spread of the per-round ratios and the
+//                            resident memory of each
 #include "ApplicationMain.h"
+#include "BenchApp.h"
+#include "BenchRounds.h"
 #include "RootView.h"
 
 #include <QApplication>
@@ -17,6 +21,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -90,17 +96,7 @@ bool prepare(const QString& root) {
     const QJsonObject config{{"config_version", 1},     {"postgres_host", "127.0.0.1"},
                              {"postgres_port", 1},      {"postgres_user", "postgres"},
                              {"postgres_password", ""}, {"libraries", libraries}};
-    QFile file(root + "/shared/kolvane_backup_gui_config.json");
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(config).toJson());
-    file.close();
-    QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner);
-    QFile settings(root + "/settings.ini");
-    if (!settings.open(QIODevice::WriteOnly))
-        return false;
-    settings.write("[General]\nsetupComplete=true\n");
-    return true;
+    return BenchApp::writeConfiguration(root, config);
 }
 
 struct Sample {
@@ -111,11 +107,7 @@ struct Sample {
 
 Sample runChild(const QString& mode, const QString& root) {
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KOLVANE_BACKUP_SHARED_DIR", root + "/shared");
-    environment.insert("KOLVANE_BACKUP_DEFAULT_BACKUP_DIR", root + "/backups");
-    environment.insert("KOLVANE_BACKUP_SETTINGS_FILE", root + "/settings.ini");
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(BenchApp::environment(root));
     child.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;
     clock.start();
@@ -139,11 +131,6 @@ Sample runChild(const QString& mode, const QString& root) {
     return sample;
 }
 
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -161,40 +148,55 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not prepare the shared tools folder\n");
         return 1;
     }
-    QList<double> emptyMs, sharedMs, appMs;
+    std::vector<double> emptyMs, sharedMs, appMs, ratios, sharedRatios;
     qint64 emptyRss = 0, sharedRss = 0, appRss = 0;
     bool webEngine = false;
-    runChild("--empty", root.path()); // warm the file cache for both
+    runChild("--empty", root.path()); // warm the file cache for all
+    runChild("--empty-shared-gl", root.path());
     runChild("--app", root.path());
+    const QStringList modes{"--empty", "--empty-shared-gl", "--app"};
     for (int round = 0; round < rounds; ++round) {
-        const Sample empty = runChild("--empty", root.path());
-        const Sample shared = runChild("--empty-shared-gl", root.path());
-        const Sample application = runChild("--app", root.path());
+        // Each mode takes each place in the order in turn.
+        std::map<QString, Sample> samples;
+        for (int place = 0; place < modes.size(); ++place) {
+            const QString& mode = modes.at((place + round) % modes.size());
+            samples[mode] = runChild(mode, root.path());
+        }
+        const Sample& empty = samples["--empty"];
+        const Sample& shared = samples["--empty-shared-gl"];
+        const Sample& application = samples["--app"];
         if (empty.ms <= 0 || shared.ms <= 0 || application.ms <= 0) {
             std::fprintf(stderr, "a child showed no frame\n");
             return 1;
         }
-        emptyMs << empty.ms;
-        sharedMs << shared.ms;
-        appMs << application.ms;
+        emptyMs.push_back(empty.ms);
+        sharedMs.push_back(shared.ms);
+        appMs.push_back(application.ms);
+        ratios.push_back(application.ms / empty.ms);
+        sharedRatios.push_back(application.ms / shared.ms);
         sharedRss = std::max(sharedRss, shared.rssKb);
         emptyRss = std::max(emptyRss, empty.rssKb);
         appRss = std::max(appRss, application.rssKb);
         webEngine = webEngine || application.webEngine;
     }
-    const double emptyMedian = median(emptyMs), sharedMedian = median(sharedMs), appMedian = median(appMs);
-    std::printf("empty Qt Widgets window: %.1f ms to first frame, %.1f MB resident\n", emptyMedian,
-                emptyRss / 1024.0);
-    std::printf("application (dashboard, 10 libraries): %.1f ms to first frame, %.1f MB resident\n",
-                appMedian, appRss / 1024.0);
-    std::printf("ratio: %.2fx (target at most 2x); memory: +%.1f MB (target at most +40 MB)\n",
-                appMedian / emptyMedian, (appRss - emptyRss) / 1024.0);
-    // The web engine needs shared GL contexts asked for before the application starts; that
-    // alone brings up the GL driver (llvmpipe under Xvfb). This row tells that cost apart.
-    std::printf(
-        "empty window with shared GL contexts: %.1f ms, %.1f MB resident; application against it: %.2fx, "
-        "+%.1f MB\n",
-        sharedMedian, sharedRss / 1024.0, appMedian / sharedMedian, (appRss - sharedRss) / 1024.0);
-    std::printf("web engine loaded at start: %s\n", webEngine ? "yes" : "no");
+    using BenchRounds::median;
+    using BenchRounds::quantile;
+    std::printf("Cold start to the first frame (%d rotated rounds, load average %s)\n", rounds,
+                BenchRounds::loadAverage().c_str());
+    BenchRounds::printTimes("empty Qt Widgets window", emptyMs);
+    BenchRounds::printTimes("application (dashboard, 10 libraries)", appMs);
+    const double ratio = median(ratios);
+    std::printf("  ratio median %.2fx (quartiles %.2f-%.2f, range %.2f-%.2f): goal <= 2x %s\n", ratio,
+                quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1),
+                ratio <= 2 ? "met" : "MISSED");
+    const double extraMegabytes = (appRss - emptyRss) / 1024.0;
+    std::printf("  resident memory: empty %.1f MB, application %.1f MB, +%.1f MB: goal <= +40 MB %s\n",
+                emptyRss / 1024.0, appRss / 1024.0, extraMegabytes, extraMegabytes <= 40 ? "met" : "MISSED");
+    // What asking for shared GL contexts at start alone costs (it brings up the GL driver,
+    // llvmpipe under Xvfb); the application no longer does so.
+    std::printf("  empty window with shared GL contexts: median %.1f ms, %.1f MB resident; application against "
+                "it: %.2fx, %+.1f MB\n",
+                median(sharedMs), sharedRss / 1024.0, median(sharedRatios), (appRss - sharedRss) / 1024.0);
+    std::printf("  web engine loaded at start: %s\n", webEngine ? "yes" : "no");
     return 0;
 }

@@ -1,15 +1,14 @@
-// Building the dashboard's libraries (folder scan, name matching, sorting, display rules) against
-// a bare listing of the same folders. Prints the ratio of the two, which should stay under 1.5.
+// Building the dashboard's libraries (folder scan, name matching, sorting, display rules) of a
+// 200-library configuration with 1,000 backup files each, against a bare readdir + fstatat
+// listing of the same folders, in alternated rounds. Goal: at most 1.15 times the listing.
 
 #include "NativeDashboardConfiguration.h"
 #include "NativeProjectLibrary.h"
 
 #include "BenchFiles.h"
-
-#include <benchmark/benchmark.h>
+#include "BenchRounds.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QLocale>
@@ -17,7 +16,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
+#include <dirent.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -54,83 +55,65 @@ bool makeFixture(const QString& root) {
     return true;
 }
 
-void buildLibraries(benchmark::State& state) {
+void buildLibraries() {
     const QDateTime now = QDateTime::currentDateTime();
-    for (auto _ : state) {
-        const NativeDashboardConfiguration parsed(configuration);
-        QList<NativeProjectLibrary> libraries;
-        for (qsizetype index = 0; index < parsed.libraries.size(); ++index)
-            libraries.append(NativeProjectLibrary(index, parsed.libraries.at(index)));
-        for (const NativeProjectLibrary& library : libraries) {
-            benchmark::DoNotOptimize(library.statusLabel());
-            benchmark::DoNotOptimize(library.statusTone());
-            benchmark::DoNotOptimize(library.scheduleLabel());
-            benchmark::DoNotOptimize(library.lastBackupDisplay());
-            benchmark::DoNotOptimize(library.sizeDisplay());
-            benchmark::DoNotOptimize(library.backupCountLabel());
-            benchmark::DoNotOptimize(library.nextBackupDisplay(now));
-            benchmark::DoNotOptimize(library.backupEventSignature());
-        }
-        benchmark::DoNotOptimize(libraries);
+    const NativeDashboardConfiguration parsed(configuration);
+    QList<NativeProjectLibrary> libraries;
+    for (qsizetype index = 0; index < parsed.libraries.size(); ++index)
+        libraries.append(NativeProjectLibrary(index, parsed.libraries.at(index)));
+    // What a card shows of each library.
+    qsizetype shown = 0;
+    for (const NativeProjectLibrary& library : libraries) {
+        shown += library.statusLabel().size() + library.scheduleLabel().size() + library.lastBackupDisplay().size() +
+                 library.sizeDisplay().size() + library.backupCountLabel().size() +
+                 library.nextBackupDisplay(now).size() + library.backupEventSignature().size();
+        shown += int(library.statusTone());
     }
+    if (shown == 0)
+        std::fprintf(stderr, "Nothing was shown.\n");
 }
 
 struct ListedFile {
-    QString name;
-    QDateTime modified;
-    qint64 size;
+    std::string name;
+    timespec modified;
+    off_t size;
 };
 
-void bareListing(benchmark::State& state) {
-    for (auto _ : state) {
-        QList<QList<ListedFile>> listings;
-        for (const QString& folder : folders) {
-            QList<ListedFile> files;
-            QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-            while (entries.hasNext()) {
-                entries.next();
-                const QFileInfo info = entries.fileInfo();
-                files.append({entries.fileName(), info.lastModified(), info.size()});
-            }
-            listings.append(files);
+// Every entry's name, time and size, and nothing else.
+void bareListing() {
+    std::vector<std::vector<ListedFile>> listings;
+    for (const QString& folder : folders) {
+        std::vector<ListedFile> files;
+        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
+            continue;
+        while (const dirent* entry = ::readdir(dir)) {
+            struct stat status;
+            if (entry->d_name[0] != '.' && ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0)
+                files.push_back({entry->d_name, status.st_mtim, status.st_size});
         }
-        benchmark::DoNotOptimize(listings);
+        ::closedir(dir);
+        listings.push_back(std::move(files));
     }
+    if (listings.size() != size_t(folders.size()))
+        std::fprintf(stderr, "A folder could not be listed.\n");
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> realTimes;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
-
-BENCHMARK(buildLibraries)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(bareListing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    benchmark::Initialize(&argc, argv);
     QTemporaryDir root;
     if (!root.isValid() || !makeFixture(root.path())) {
         std::fprintf(stderr, "Could not create the backup folders.\n");
         return 1;
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double built = reporter.realTimes["buildLibraries"];
-    const double listed = reporter.realTimes["bareListing"];
-    if (built > 0 && listed > 0)
-        std::printf("Library build / bare listing: %.2f (should stay under 1.5)\n", built / listed);
-    benchmark::Shutdown();
+    // Warm the file system caches for both alike.
+    bareListing();
+    buildLibraries();
+    const BenchRounds::Comparison result = BenchRounds::compare(buildLibraries, bareListing);
+    BenchRounds::printComparison("Build 200 libraries of 1,000 backup files", "library build",
+                                 "bare readdir + fstatat", result, 1.15);
     return 0;
 }

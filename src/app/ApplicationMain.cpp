@@ -19,9 +19,7 @@
 #include <cstdio>
 
 int runApplication(int& argc, char** argv, const std::function<void(QMainWindow*)>& windowOpened) {
-    // The legacy dashboard's web engine is loaded after the application starts and must share
-    // its GL contexts, which can only be asked for before.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The legacy dashboard's GL context sharing is set up when its web module first loads.
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quenstead"));
     QApplication::setApplicationName(QStringLiteral("KOLVANE Project Backup"));

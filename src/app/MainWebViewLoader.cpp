@@ -1,5 +1,6 @@
 #include "MainWebViewLoader.h"
 
+#include "DeferredMainWebView.h"
 #include "SystemLog.h"
 #include "Workspace.h"
 #include "web/MainWebViewHost.h"
@@ -8,6 +9,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLibrary>
+#include <QOpenGLContext>
+
+#include <atomic>
+#include <mutex>
+
+// Exported by Qt GUI but declared only in its private headers; Qt WebEngine's own start-up sets
+// its shared context the same way.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 #ifndef KVB_WEBVIEW_MODULE_DIR
 #define KVB_WEBVIEW_MODULE_DIR "../lib/kolvane-project-backup"
@@ -15,9 +24,15 @@
 
 namespace {
 
-bool& loadedFlag() {
-    static bool loaded = false;
+std::atomic<bool>& loadedFlag() {
+    static std::atomic<bool> loaded = false;
     return loaded;
+}
+
+// Set once the module has been looked for, whether or not it loaded.
+std::atomic<bool>& triedFlag() {
+    static std::atomic<bool> tried = false;
+    return tried;
 }
 
 struct Module {
@@ -39,9 +54,43 @@ Module& module() {
         if (!result.make)
             result.error = library->errorString();
         loadedFlag() = result.make != nullptr;
+        triedFlag() = true;
         return result;
     }();
     return loaded;
+}
+
+// Qt WebEngine draws through a GL context shared with the whole application. It is made just
+// before the module loads rather than at start: it brings in the GL stack, which most starts
+// never need. Where the platform allows GL on other threads it is made on the loading worker
+// and handed to the main thread (it is never made current, only shared from).
+void shareGraphicsContexts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QOpenGLContext::globalShareContext())
+            return;
+        // Never deleted: web views use it until the process ends.
+        auto* context = new QOpenGLContext;
+        context->create();
+        context->moveToThread(QCoreApplication::instance()->thread());
+        qt_gl_set_global_share_context(context);
+    });
+}
+
+// Runs on the main thread before the module loads.
+void prepareGraphics() {
+    // Read by the views' own GL widgets when they are made.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// Runs on a worker: nothing here touches widgets. Asking whether GL may be used off the main
+// thread already loads the platform's GL integration, so that is asked here too. Where it may
+// not, the main thread makes the context and loads the module when it makes the view.
+void loadModule() {
+    if (!QOpenGLContext::supportsThreadedOpenGL())
+        return;
+    shareGraphicsContexts();
+    module();
 }
 
 QWidget* unavailable(const QString& reason, QWidget* parent) {
@@ -50,6 +99,22 @@ QWidget* unavailable(const QString& reason, QWidget* parent) {
     label->setObjectName(QStringLiteral("mainWebViewUnavailable"));
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+QWidget* makeWebView(const QUrl& url, int loadLimitMilliseconds, QWidget* parent) {
+    shareGraphicsContexts();
+    const Module& loaded = module();
+    if (!loaded.make)
+        return unavailable(loaded.error, parent);
+    MainWebViewHost host;
+    host.loadLimitMilliseconds = loadLimitMilliseconds;
+    host.log = [](const QString& line) {
+        SystemLog::write(line);
+    };
+    host.openExternally = [](const QUrl& address) {
+        Workspace::openUrl(address);
+    };
+    return loaded.make(url, host, parent);
 }
 
 } // namespace
@@ -66,17 +131,12 @@ bool MainWebViewLoader::isLoaded() {
 
 WebViewFactory MainWebViewLoader::factory(int loadLimitMilliseconds) {
     return [loadLimitMilliseconds](const QUrl& url, QWidget* parent) -> QWidget* {
-        const Module& loaded = module();
-        if (!loaded.make)
-            return unavailable(loaded.error, parent);
-        MainWebViewHost host;
-        host.loadLimitMilliseconds = loadLimitMilliseconds;
-        host.log = [](const QString& line) {
-            SystemLog::write(line);
-        };
-        host.openExternally = [](const QUrl& address) {
-            Workspace::openUrl(address);
-        };
-        return loaded.make(url, host, parent);
+        if (triedFlag())
+            return makeWebView(url, loadLimitMilliseconds, parent);
+        // The first view loads the module on a worker, after its busy indicator is on screen.
+        return new DeferredMainWebView(
+            prepareGraphics, loadModule,
+            [url, loadLimitMilliseconds](QWidget* host) { return makeWebView(url, loadLimitMilliseconds, host); },
+            parent);
     };
 }

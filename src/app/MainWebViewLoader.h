@@ -12,8 +12,8 @@ using WebViewFactory = std::function<QWidget*(const QUrl& url, QWidget* parent)>
 
 class MainWebViewLoader {
 public:
-    // The module's web view, loading it on first use; when the module cannot be loaded, a
-    // label that says so (and the reason is logged).
+    // The module's web view; when the module cannot be loaded, a label that says so (and the
+    // reason is logged). The first call gives a DeferredMainWebView that loads the module.
     static WebViewFactory factory(int loadLimitMilliseconds = 60000);
     // Where the module is looked for.
     static QString modulePath();

@@ -44,7 +44,7 @@ NativeDashboardTone statusTone(const NativeBackupFile& backup) {
 }
 
 QString path(const NativeBackupFile& backup) {
-    return backup.url.toLocalFile();
+    return backup.path();
 }
 
 bool fileExists(const NativeBackupFile& backup) {

@@ -5,13 +5,14 @@
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -62,22 +63,19 @@ public:
     }
     bool allClosed() const { return m_out[0] < 0 && m_err[0] < 0; }
 
-    // Waits up to `wait` for output and reads what is there. Returns false when no output came
-    // within the wait (or both pipes are closed already).
-    bool drain(Clock::duration wait) {
-        if (allClosed()) {
-            std::this_thread::sleep_for(wait);
-            return false;
-        }
-        pollfd fds[2] = {{m_out[0], POLLIN, 0}, {m_err[0], POLLIN, 0}};
-        const int milliseconds =
-            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
-        const int ready = ::poll(fds, 2, milliseconds);
+    // Waits up to `wait` for output or for `exitFd` (the child's pidfd, -1 for none) to become
+    // readable, and reads what is there. Returns false when no output came within the wait.
+    bool drain(Clock::duration wait, int exitFd = -1) {
+        // poll skips negative descriptors, so closed pipes and a missing pidfd simply drop out.
+        pollfd fds[3] = {{m_out[0], POLLIN, 0}, {m_err[0], POLLIN, 0}, {exitFd, POLLIN, 0}};
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        const int ready = ::poll(fds, 3, static_cast<int>(std::max<qint64>(0, milliseconds)));
         if (ready <= 0)
             return false;
+        const bool output = fds[0].revents != 0 || fds[1].revents != 0;
         readReady(fds[0], m_out[0], standardOutput);
         readReady(fds[1], m_err[0], standardError);
-        return true;
+        return output;
     }
 
     QByteArray standardOutput;
@@ -104,6 +102,29 @@ private:
     int m_out[2] = {-1, -1};
     int m_err[2] = {-1, -1};
     bool m_ok = false;
+};
+
+// A descriptor that becomes readable when the child ends, so that one poll waits for its exit
+// and its output together; -1 where the kernel has none (the run then polls every interval).
+class ChildExit {
+public:
+    explicit ChildExit(pid_t pid) {
+#ifdef SYS_pidfd_open
+        m_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+        Q_UNUSED(pid);
+#endif
+    }
+    ~ChildExit() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ChildExit(const ChildExit&) = delete;
+    ChildExit& operator=(const ChildExit&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
 };
 
 bool reap(pid_t pid, int* status, int options) {
@@ -207,7 +228,12 @@ SetupCommandResult SetupCommandRunner::run(const QString& executablePath, const 
     }
     pipes.closeWriteEnds();
 
-    const Clock::duration poll = seconds(pollIntervalSeconds);
+    const ChildExit exit(pid);
+    // Without a pidfd the exit is noticed at the next interval at the latest.
+    const auto waitUntil = [&](Clock::time_point end) {
+        const Clock::duration left = end - Clock::now();
+        pipes.drain(exit.fd() >= 0 ? left : std::min(left, seconds(pollIntervalSeconds)), exit.fd());
+    };
     const Clock::time_point deadline = Clock::now() + seconds(timeoutSeconds);
     int status = 0;
     bool ended = false;
@@ -216,13 +242,13 @@ SetupCommandResult SetupCommandRunner::run(const QString& executablePath, const 
             result.timedOut = true;
             break;
         }
-        pipes.drain(poll);
+        waitUntil(deadline);
     }
     if (!ended) {
         signalChild(pid, SIGTERM);
         const Clock::time_point graceEnd = Clock::now() + seconds(graceSeconds);
         while (!(ended = reap(pid, &status, WNOHANG)) && Clock::now() < graceEnd)
-            pipes.drain(poll);
+            waitUntil(graceEnd);
         if (!ended) {
             signalChild(pid, SIGKILL);
             reap(pid, &status, 0);

@@ -23,8 +23,9 @@ struct SetupCommandResult {
 
 // Runs one program synchronously on the calling thread (any thread: no event loop, no Qt
 // process object). The child gets exactly the given environment and argument list, no shell and
-// no path search, standard input from /dev/null and a process group of its own. The run is
-// watched every 0.05 s; at the time-out the group is asked to terminate and killed after
+// no path search, standard input from /dev/null and a process group of its own. The child's
+// exit and its output are waited for in one poll (every 0.05 s where the kernel cannot signal
+// the exit); at the time-out the group is asked to terminate and killed after
 // `graceSeconds` when it ignores that, so a call always returns.
 class SetupCommandRunner {
 public:

@@ -41,7 +41,7 @@ public:
     struct Timing {
         int pauseMilliseconds = 180;
         double engineTimeoutSeconds = 8.0;
-        // The repair runs on the main thread: it waits only briefly for another writer.
+        // The repair's wait for another writer, on its worker thread.
         int lockWaitMilliseconds = 1000;
     };
 
@@ -69,9 +69,21 @@ public:
     void copyReportToClipboard();
     QString reportText() const;
 
+    // What the repair of the backup folder did: made on a worker, shown on the main thread.
+    struct RepairOutcome {
+        // The check that needs attention when nothing was written.
+        std::optional<DiagnosticsCheckID> failedCheck;
+        QString detail;
+        QString summary;
+        QString technicalLine;
+    };
+
     // Makes `path` the default backup folder and the folder of every library whose own folder
-    // is unusable; true when the configuration file was written.
-    bool applyBackupDestination(const QString& path);
+    // is unusable; true when the configuration file was written. The file work runs on a worker.
+    QCoro::Task<bool> applyBackupDestination(const QString& path);
+    // The file work of the repair, for any thread.
+    static RepairOutcome writeBackupDestination(const QString& configPath, const QString& path,
+                                                int lockWaitMilliseconds);
     static bool backupDestinationNeedsAttention(const QString& path);
     static QJsonObject defaultEmailAlerts();
 
@@ -119,10 +131,11 @@ private:
     void setDidCopyReport(bool copied);
 
     // Both give false with a one-sentence `error` on failure.
-    bool readSharedConfigurationObject(QJsonObject* object, QString* error) const;
-    bool writeSharedConfigurationObject(const QJsonObject& object, QString* error) const;
+    static bool readSharedConfigurationObject(const QString& configPath, QJsonObject* object, QString* error);
+    static bool writeSharedConfigurationObject(const QString& configPath, const QJsonObject& object,
+                                               QString* error);
     static QJsonObject repairedConfiguration(QJsonObject object, const QString& folder);
-    void failRepair(DiagnosticsCheckID id, const QString& message, const QString& technicalLine);
+    bool showRepairOutcome(const RepairOutcome& outcome);
 
     QList<DiagnosticsCheckItem> m_checks;
     bool m_isRunning = false;

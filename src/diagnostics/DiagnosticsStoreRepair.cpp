@@ -42,49 +42,67 @@ QJsonObject DiagnosticsStore::defaultEmailAlerts() {
     return NativeDashboardStore::defaultEmailAlerts();
 }
 
-bool DiagnosticsStore::applyBackupDestination(const QString& path) {
+QCoro::Task<bool> DiagnosticsStore::applyBackupDestination(const QString& path) {
+    // A named std::function: GCC 12 destroys a lambda temporary in a co_await expression twice.
+    const std::function<RepairOutcome()> work = [configPath = m_configPath, path,
+                                                 lockWait = m_timing.lockWaitMilliseconds] {
+        return writeBackupDestination(configPath, path, lockWait);
+    };
+    const std::optional<RepairOutcome> outcome = co_await BackgroundWork::runGuarded(this, work);
+    co_return outcome && showRepairOutcome(*outcome);
+}
+
+DiagnosticsStore::RepairOutcome DiagnosticsStore::writeBackupDestination(const QString& configPath,
+                                                                         const QString& path,
+                                                                         int lockWaitMilliseconds) {
+    RepairOutcome outcome;
     const QString folder = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        failRepair(DiagnosticsCheckID::backupDestination, QStringLiteral("Backup Destination was not found."),
-                   QStringLiteral("Backup Destination update error: selected path is not a folder: ") + path);
-        setSummary(QStringLiteral("Backup Destination needs attention."));
-        return false;
+        outcome.failedCheck = DiagnosticsCheckID::backupDestination;
+        outcome.detail = QStringLiteral("Backup Destination was not found.");
+        outcome.summary = QStringLiteral("Backup Destination needs attention.");
+        outcome.technicalLine = QStringLiteral("Backup Destination update error: selected path is not a folder: ") + path;
+        return outcome;
     }
     if (!isWritableFolder(folder)) {
-        failRepair(DiagnosticsCheckID::folderAccess, QStringLiteral("Folder Access needs attention."),
-                   QStringLiteral("Backup Destination update error: selected path is not writable: ") + path);
-        return false;
+        outcome.failedCheck = DiagnosticsCheckID::folderAccess;
+        outcome.detail = outcome.summary = QStringLiteral("Folder Access needs attention.");
+        outcome.technicalLine =
+            QStringLiteral("Backup Destination update error: selected path is not writable: ") + path;
+        return outcome;
     }
 
     QString error;
     // The lock file lies beside the configuration file, so its folder comes first.
-    bool saved = SharedPaths::ensureFolder(QFileInfo(m_configPath).absolutePath(), 0700);
+    bool saved = SharedPaths::ensureFolder(QFileInfo(configPath).absolutePath(), 0700);
     if (!saved)
         error = QStringLiteral("The shared tools folder could not be created.");
     if (saved) {
-        const ConfigFileLock lock(m_configPath + QStringLiteral(".lock"),
-                                  std::chrono::milliseconds(m_timing.lockWaitMilliseconds));
+        const ConfigFileLock lock(configPath + QStringLiteral(".lock"),
+                                  std::chrono::milliseconds(lockWaitMilliseconds));
         QJsonObject object;
         if (lock.timedOut())
             error = QStringLiteral("Shared Configuration is locked by another writer; nothing was changed.");
-        saved = !lock.timedOut() && readSharedConfigurationObject(&object, &error) &&
-                writeSharedConfigurationObject(repairedConfiguration(object, folder), &error);
+        saved = !lock.timedOut() && readSharedConfigurationObject(configPath, &object, &error) &&
+                writeSharedConfigurationObject(configPath, repairedConfiguration(object, folder), &error);
     }
     if (!saved) {
-        failRepair(DiagnosticsCheckID::backupDestination,
-                   QStringLiteral("Backup Destination could not be saved."),
-                   QStringLiteral("Backup Destination update error: ") + error);
-        return false;
+        outcome.failedCheck = DiagnosticsCheckID::backupDestination;
+        outcome.detail = outcome.summary = QStringLiteral("Backup Destination could not be saved.");
+        outcome.technicalLine = QStringLiteral("Backup Destination update error: ") + error;
+        return outcome;
     }
-    appendTechnicalLine(QStringLiteral("Backup Destination updated from Diagnostics: ") + folder);
-    return true;
+    outcome.technicalLine = QStringLiteral("Backup Destination updated from Diagnostics: ") + folder;
+    return outcome;
 }
 
-void DiagnosticsStore::failRepair(DiagnosticsCheckID id, const QString& message,
-                                  const QString& technicalLine) {
-    set(id, DiagnosticsCheckState::needsAttention, message);
-    setSummary(message);
-    appendTechnicalLine(technicalLine);
+bool DiagnosticsStore::showRepairOutcome(const RepairOutcome& outcome) {
+    if (outcome.failedCheck) {
+        set(*outcome.failedCheck, DiagnosticsCheckState::needsAttention, outcome.detail);
+        setSummary(outcome.summary);
+    }
+    appendTechnicalLine(outcome.technicalLine);
+    return !outcome.failedCheck;
 }
 
 QJsonObject DiagnosticsStore::repairedConfiguration(QJsonObject object, const QString& folder) {
@@ -114,14 +132,15 @@ QJsonObject DiagnosticsStore::repairedConfiguration(QJsonObject object, const QS
     return object;
 }
 
-bool DiagnosticsStore::readSharedConfigurationObject(QJsonObject* object, QString* error) const {
-    if (!QFileInfo::exists(m_configPath)) {
+bool DiagnosticsStore::readSharedConfigurationObject(const QString& configPath, QJsonObject* object,
+                                                     QString* error) {
+    if (!QFileInfo::exists(configPath)) {
         *object = QJsonObject{{QStringLiteral("config_version"), 1},
                               {QStringLiteral("libraries"), QJsonArray()},
                               {QStringLiteral("email_alerts"), defaultEmailAlerts()}};
         return true;
     }
-    QFile file(m_configPath);
+    QFile file(configPath);
     QString openError;
     if (!RegularFile::openForReading(file, &openError)) {
         *error = QStringLiteral("Shared Configuration could not be read: %1.").arg(openError);
@@ -141,7 +160,8 @@ bool DiagnosticsStore::readSharedConfigurationObject(QJsonObject* object, QStrin
     return true;
 }
 
-bool DiagnosticsStore::writeSharedConfigurationObject(const QJsonObject& object, QString* error) const {
+bool DiagnosticsStore::writeSharedConfigurationObject(const QString& configPath, const QJsonObject& object,
+                                                      QString* error) {
     // The indented form sorts every object's keys and ends with exactly one line feed.
     QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     while (bytes.endsWith('\n'))
@@ -149,9 +169,9 @@ bool DiagnosticsStore::writeSharedConfigurationObject(const QJsonObject& object,
     bytes.append('\n');
     // The file holds the database password: an existing file readable by others is made
     // owner-only first (never through a link in its place).
-    PrivateFile::restrictToOwner(m_configPath);
+    PrivateFile::restrictToOwner(configPath);
     QString writeError;
-    if (PrivateFile::writeAtomically(m_configPath, bytes, &writeError))
+    if (PrivateFile::writeAtomically(configPath, bytes, &writeError))
         return true;
     *error = QStringLiteral("Shared Configuration could not be written: %1.").arg(writeError);
     return false;

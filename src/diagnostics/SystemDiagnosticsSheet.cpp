@@ -364,8 +364,11 @@ void SystemDiagnosticsSheet::chooseBackupDestination() {
     FolderChooser::choose(this, request, [self](std::optional<QString> folder) {
         if (!self || !folder)
             return;
-        if (self->m_store->applyBackupDestination(*folder))
-            self->startRun();
+        [](QPointer<SystemDiagnosticsSheet> sheet, QString chosen) -> QCoro::Task<> {
+            const bool saved = co_await sheet->m_store->applyBackupDestination(chosen);
+            if (saved && sheet)
+                sheet->startRun();
+        }(self, *folder);
     });
 }
 

@@ -2,12 +2,18 @@
 
 #include "NativeDateFormat.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -100,6 +106,39 @@ bool keepsCharacter(const QList<char32_t>& character) {
         return true;
     return QChar::isLetterOrNumber(character[0]) &&
            std::none_of(character.begin(), character.end(), isForbiddenInName);
+// The entry's name, or nothing when it is not valid UTF-8: such names cannot be spelled back to
+// the file, so the listing has always left them out.
+std::optional<QString> decodedName(const char* name) {
+    const QByteArrayView bytes(name);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString decoded = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Milliseconds since the epoch, rounded down. A time of exactly the epoch has always been shown
+// as unknown (Qt's file information reads it as no time), so it stays so.
+std::optional<qint64> modificationMilliseconds(const struct stat& status) {
+    const qint64 milliseconds = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    if (milliseconds == 0)
+        return std::nullopt;
+    return milliseconds;
+}
+
+// A fresh identity per file from one random draw per scan: distinct within the scan, new with
+// every scan.
+QUuid identity(const QUuid& scanIdentity, qsizetype index) {
+    QUuid id = scanIdentity;
+    id.data1 ^= quint32(index);
+    id.data2 ^= quint16(quint64(index) >> 32);
+    return id;
 }
 
 } // namespace
@@ -117,6 +156,10 @@ QString NativeBackupFile::formatByteCount(qint64 bytes) {
     return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
+QString NativeBackupFile::path() const {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 QString NativeBackupFile::dateDisplay() const {
     return modifiedAt ? formatDate(*modifiedAt) : QStringLiteral("Unknown");
 }
@@ -128,41 +171,58 @@ QString NativeBackupFile::sizeDisplay() const {
 QList<NativeBackupFile> NativeBackupFile::scan(const QString& libraryName, const QString& backupDestination) {
     if (backupDestination == QStringLiteral("Not selected"))
         return {};
-    if (!QFileInfo(backupDestination).isDir())
+
+    // One pass over the folder: names from readdir, times and sizes from fstatat (following
+    // links, as the file manager shows them). Times stay in UTC until they are shown.
+    const int folderFd =
+        ::open(QFile::encodeName(backupDestination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return {};
+    const std::unique_ptr<DIR, DirCloser> folder(::fdopendir(folderFd));
+    if (!folder) {
+        ::close(folderFd);
+        return {};
+    }
 
     QStringList beginnings{(libraryName + QLatin1Char('_')).normalized(QString::NormalizationForm_C)};
     const QString safe = (safeName(libraryName) + QLatin1Char('_')).normalized(QString::NormalizationForm_C);
     if (safe != beginnings.first())
         beginnings.append(safe);
+    const QUuid scanIdentity = QUuid::createUuid();
 
-    QList<NativeBackupFile> files;
-    // Hidden entries are left out because the filter does not ask for them.
-    QDirIterator entries(backupDestination, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QString name = entries.fileName();
-        if (!matchesLibrary(name, beginnings))
+    std::vector<NativeBackupFile> found;
+    // Newest first; undated entries sort below every real time.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        // Hidden entries (and "." and "..") are left out.
+        if (entry->d_name[0] == '.')
             continue;
-        const QFileInfo info = entries.fileInfo();
+        std::optional<QString> name = decodedName(entry->d_name);
+        if (!name || !matchesLibrary(*name, beginnings))
+            continue;
         NativeBackupFile file;
-        file.id = QUuid::createUuid();
-        file.url = QUrl::fromLocalFile(entries.filePath());
-        file.name = name;
-        if (info.exists()) {
-            const QDateTime modified = info.lastModified();
-            if (modified.isValid())
-                file.modifiedAt = modified;
-            if (!info.isDir())
-                file.sizeBytes = info.size();
+        file.id = identity(scanIdentity, qsizetype(found.size()));
+        file.folder = backupDestination;
+        file.name = std::move(*name);
+        qint64 key = std::numeric_limits<qint64>::min();
+        struct stat status;
+        if (::fstatat(::dirfd(folder.get()), entry->d_name, &status, 0) == 0) {
+            if (const std::optional<qint64> milliseconds = modificationMilliseconds(status)) {
+                key = *milliseconds;
+                file.modifiedAt = QDateTime::fromMSecsSinceEpoch(key, Qt::UTC);
+            }
+            if (!S_ISDIR(status.st_mode))
+                file.sizeBytes = status.st_size;
         }
-        files.append(file);
+        order.emplace_back(key, qsizetype(found.size()));
+        found.push_back(std::move(file));
     }
-    std::stable_sort(files.begin(), files.end(), [](const NativeBackupFile& a, const NativeBackupFile& b) {
-        if (!a.modifiedAt)
-            return false;
-        return !b.modifiedAt || *a.modifiedAt > *b.modifiedAt;
-    });
+    // Ties keep the folder's listing order.
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<NativeBackupFile> files;
+    files.reserve(qsizetype(found.size()));
+    for (const auto& [key, index] : order)
+        files.append(std::move(found[size_t(index)]));
     return files;
 }
 

@@ -11,10 +11,15 @@
 // One backup file found in a library's destination folder.
 struct NativeBackupFile {
     QUuid id;
-    QUrl url;
+    // The folder as the library names it; the file's path and URL are made when asked for.
+    QString folder;
     QString name;
+    // In UTC; shown in local time.
     std::optional<QDateTime> modifiedAt;
     std::optional<qint64> sizeBytes;
+
+    QString path() const;
+    QUrl url() const { return QUrl::fromLocalFile(path()); }
 
     // The modification date in the shared medium date and short time form, or "Unknown".
     QString dateDisplay() const;

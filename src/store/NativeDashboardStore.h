@@ -59,7 +59,7 @@ public:
         std::chrono::milliseconds removeTimeout{5000};
         // The reload runs on the main thread: it waits this long at most for the configuration
         // lock, then reads without repairing.
-        std::chrono::milliseconds reloadLockWait{300};
+        std::chrono::milliseconds reloadLockWait{40};
     };
 
     explicit NativeDashboardStore(QObject* parent = nullptr);

@@ -12,6 +12,7 @@
 #include "Workspace.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -51,6 +52,16 @@ void setFallbackEnvironment(bool on) {
         qputenv("KOLVANE_BACKUP_SHOW_BROWSER_FALLBACK", "1");
     else
         qunsetenv("KOLVANE_BACKUP_SHOW_BROWSER_FALLBACK");
+}
+
+// A page drawn through GL shows more than one colour; a view whose drawing failed is blank.
+bool showsAPicture(QWidget* view) {
+    const QImage image = view->grab().toImage();
+    QSet<QRgb> colors;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colors.insert(image.pixel(x, y));
+    return colors.size() > 1;
 }
 
 } // namespace
@@ -286,11 +297,25 @@ private slots:
                      ->findChildren<QWidget*>(QRegularExpression("Content$"))
                      .first()
                      ->objectName();
+        // GL sharing is set up by the first web view, not by the application's start.
+        QVERIFY(!QOpenGLContext::globalShareContext());
         sheet->open();
         QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("runningContent"), 20000);
         QCOMPARE(shown, (QStringList{"stoppedContent", "startingContent", "runningContent"}));
-        QVERIFY(MainWebViewLoader::isLoaded());
         QWidget* webView = sheet->findChild<ReloadableMainWebView*>()->webView();
+        QTRY_COMPARE_WITH_TIMEOUT(webView->property("title").toString(), QString("KOLVANE Project Backup"),
+                                  30000);
+        QVERIFY(MainWebViewLoader::isLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(webView->findChild<QWidget*>("mainWebView")), 10000);
+        QVERIFY(QOpenGLContext::globalShareContext());
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+        delete sheet;
+
+        // Opened again while the engine runs: the module is in place, so the page view is made
+        // with the sheet.
+        sheet = new LegacyDashboardSheet(service, MainWebViewLoader::factory(), &window);
+        sheet->open();
+        webView = sheet->findChild<ReloadableMainWebView*>()->webView();
         QCOMPARE(webView->objectName(), QString("mainWebView"));
         QTRY_COMPARE_WITH_TIMEOUT(webView->property("title").toString(), QString("KOLVANE Project Backup"),
                                   30000);
@@ -299,14 +324,14 @@ private slots:
         QAccessible::setActive(true);
         QTRY_VERIFY_WITH_TIMEOUT(AccessibleTree::find(webView, "Backup Time", QAccessible::EditableText), 20000);
         QVERIFY(AccessibleTree::find(webView, "Frequency"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(webView), 10000);
         delete sheet;
         service.stop();
     }
 };
 
 int main(int argc, char** argv) {
-    // The web view's engine is loaded after the application starts; it shares its GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the application: GL sharing is set up by the first web view.
     QApplication app(argc, argv);
     LegacyDashboardTest test;
     return QTest::qExec(&test, argc, argv);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -121,6 +122,27 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, own);
         QCOMPARE(isEngineAddress(QUrl(url), QUrl("http://127.0.0.1:8766")), own);
+    }
+
+    // The first view of the process loads the web module behind a busy indicator; later views
+    // are made at once. Both render.
+    void firstViewLoadsTheModuleThenPagesRender() {
+        QVERIFY(!MainWebViewLoader::isLoaded());
+        m_server->page("/", 200,
+                       "<html><head><title>Engine</title></head>"
+                       "<body style='margin:0;background:#ff0000'></body></html>");
+        for (int round = 0; round < 2; ++round) {
+            auto view = make(m_server->url());
+            QCOMPARE(view->findChild<QProgressBar*>("mainWebViewLoading") != nullptr, round == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(titleOf(view.get()), QString("Engine"), 30000);
+            QVERIFY(!view->findChild<QProgressBar*>("mainWebViewLoading"));
+            auto* web = qobject_cast<QWebEngineView*>(view.get());
+            if (!web)
+                web = view->findChild<QWebEngineView*>();
+            QVERIFY(web);
+            QTRY_COMPARE_WITH_TIMEOUT(web->grab().toImage().pixelColor(400, 300), QColor(Qt::red), 10000);
+        }
+        QVERIFY(MainWebViewLoader::isLoaded());
     }
 
     void loadsThePage() {
@@ -350,7 +372,8 @@ sys.stdout.write(render_dashboard(Engine(), {}))
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the application, nothing about GL is asked for here (this test links Qt WebEngine
+    // itself, whose own start-up then makes the shared context).
     QApplication app(argc, argv);
     MainWebViewTest test;
     return QTest::qExec(&test, argc, argv);

@@ -16,7 +16,7 @@ NativeBackupFile fileNamed(const QString& name, const QString& folder = QStringL
     NativeBackupFile file;
     file.id = QUuid::createUuid();
     file.name = name;
-    file.url = QUrl::fromLocalFile(folder + QLatin1Char('/') + name);
+    file.folder = folder;
     return file;
 }
 

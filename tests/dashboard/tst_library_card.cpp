@@ -37,7 +37,7 @@ class LibraryCardTest : public QObject {
         file.close();
         NativeBackupFile backup;
         backup.id = QUuid::createUuid();
-        backup.url = QUrl::fromLocalFile(path);
+        backup.folder = m_folder.path();
         backup.name = name;
         backup.sizeBytes = 1500;
         backup.modifiedAt = QFileInfo(path).lastModified();
@@ -171,14 +171,14 @@ private slots:
         QTest::mouseClick(row->showInFinderButton(), Qt::LeftButton);
         if (attention)
             QTest::mouseClick(row->errorAnalysisButton(), Qt::LeftButton);
-        QCOMPARE(m_revealed, QStringList(attention ? 2 : 1, row->backup().url.toLocalFile()));
+        QCOMPARE(m_revealed, QStringList(attention ? 2 : 1, row->backup().path()));
     }
 
     void deletedFileDisablesBothButtons() {
         auto card = makeCard(library({"alpha_library_error.backup"}));
         card->history()->setExpanded(true);
         NativeBackupFileRow* row = card->history()->rows().first();
-        QVERIFY(QFile::remove(row->backup().url.toLocalFile()));
+        QVERIFY(QFile::remove(row->backup().path()));
         // A click on the stale row finds the file gone: no reveal, both buttons off.
         row->showInFinderButton()->click();
         QVERIFY(m_revealed.isEmpty());

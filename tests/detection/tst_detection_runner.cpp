@@ -47,6 +47,12 @@ private slots:
                                                      << "";
         QTest::newRow("more than a pipe holds") << "head -c 200000 /dev/zero | tr '\\0' a; exit 0" << 0
                                                 << QString(200000, QLatin1Char('a')) << "";
+        // The exit is then noticed without any output to wake the wait.
+        QTest::newRow("outputs closed before the exit") << "echo early; exec >&- 2>&-; sleep 0.2; exit 4" << 4
+                                                        << "early\n"
+                                                        << "";
+        QTest::newRow("last words right at the exit") << "echo a; printf b >&2; exec printf c" << 0 << "a\nc"
+                                                      << "b";
     }
     void capturesOutputAndExitStatus() {
         QFETCH(QString, script);

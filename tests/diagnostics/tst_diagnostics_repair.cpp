@@ -6,9 +6,11 @@
 #include "TestFiles.h"
 #include "Unprivileged.h"
 
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
+#include <QTimer>
 
 #include <pwd.h>
 #include <thread>
@@ -22,6 +24,14 @@ void giveToNobody(const QString& path) {
     const passwd* nobody = ::getpwnam("nobody");
     QVERIFY(nobody);
     QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+}
+
+// The repair as the sheet runs it, waited for.
+bool apply(DiagnosticsStore&& store, const QString& path) {
+    return QCoro::waitFor(store.applyBackupDestination(path));
+}
+bool apply(DiagnosticsStore& store, const QString& path) {
+    return QCoro::waitFor(store.applyBackupDestination(path));
 }
 
 QString lastTechnicalLine(const DiagnosticsStore& store) {
@@ -49,7 +59,7 @@ private slots:
     void missingFileGetsTheDefaults() {
         const QString chosen = folder("chosen");
         DiagnosticsStore store;
-        QVERIFY(store.applyBackupDestination(chosen + "/"));
+        QVERIFY(apply(store, chosen + "/"));
 
         const QByteArray bytes = readFile(configPath());
         QVERIFY(bytes.endsWith("}\n"));
@@ -120,7 +130,8 @@ private slots:
 
         bool ran = false;
         const bool written =
-            Unprivileged::run([&] { return DiagnosticsStore().applyBackupDestination(chosen); }, &ran);
+            Unprivileged::run([&] { return !DiagnosticsStore::writeBackupDestination(configPath(), chosen, 1000).failedCheck; },
+                              &ran);
         QVERIFY(ran);
         QVERIFY(written);
 
@@ -146,7 +157,7 @@ private slots:
         QFETCH(QJsonValue, libraries);
         QVERIFY(writeJson(configPath(), {{"libraries", libraries}}));
         DiagnosticsStore store;
-        QVERIFY(store.applyBackupDestination(folder("chosen")));
+        QVERIFY(apply(store, folder("chosen")));
         const QJsonObject object = readJson(configPath());
         QCOMPARE(object.value("libraries"), libraries);
         QCOMPARE(object.value("config_version").toInteger(), 1);
@@ -167,7 +178,7 @@ private slots:
         QFETCH(QString, description);
         QVERIFY(writeFile(configPath(), content));
         DiagnosticsStore store;
-        QVERIFY(!store.applyBackupDestination(folder("chosen")));
+        QVERIFY(!apply(store, folder("chosen")));
         QCOMPARE(readFile(configPath()), content);
         QCOMPARE(store.summary(), "Backup Destination could not be saved.");
         const DiagnosticsCheckItem item = store.item(DiagnosticsCheckID::backupDestination);
@@ -188,7 +199,7 @@ private slots:
         QVERIFY(writeFile(m_env->root() + "/plain.txt", "x"));
         const QString path = m_env->root() + "/" + name;
         DiagnosticsStore store;
-        QVERIFY(!store.applyBackupDestination(path));
+        QVERIFY(!apply(store, path));
         QVERIFY(!QFileInfo::exists(configPath()));
         QCOMPARE(store.summary(), "Backup Destination needs attention.");
         QCOMPARE(store.item(DiagnosticsCheckID::backupDestination).detail,
@@ -204,14 +215,12 @@ private slots:
         bool ran = false;
         const bool refused = Unprivileged::run(
             [&] {
-                DiagnosticsStore store;
-                return !store.applyBackupDestination(locked) &&
-                       store.item(DiagnosticsCheckID::folderAccess).state ==
-                           DiagnosticsCheckState::needsAttention &&
-                       store.item(DiagnosticsCheckID::folderAccess).detail ==
-                           "Folder Access needs attention." &&
-                       store.summary() == "Folder Access needs attention." &&
-                       lastTechnicalLine(store) ==
+                const DiagnosticsStore::RepairOutcome outcome =
+                    DiagnosticsStore::writeBackupDestination(configPath(), locked, 1000);
+                return outcome.failedCheck == DiagnosticsCheckID::folderAccess &&
+                       outcome.detail == "Folder Access needs attention." &&
+                       outcome.summary == "Folder Access needs attention." &&
+                       outcome.technicalLine ==
                            "Backup Destination update error: selected path is not writable: " + locked;
             },
             &ran);
@@ -225,7 +234,7 @@ private slots:
         QVERIFY(writeJson(configPath(), {{"postgres_password", "secret"}}));
         QFile::setPermissions(configPath(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        QVERIFY(DiagnosticsStore().applyBackupDestination(folder("chosen")));
+        QVERIFY(apply(DiagnosticsStore(), folder("chosen")));
         QCOMPARE(fileMode(configPath()), 0600);
         QCOMPARE(readJson(configPath()).value("postgres_password").toString(), "secret");
     }
@@ -243,8 +252,14 @@ private slots:
             QThread::msleep(5);
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(DiagnosticsStore().applyBackupDestination(folder("chosen")));
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(10);
+        QVERIFY(apply(DiagnosticsStore(), folder("chosen")));
         QVERIFY(timer.elapsed() >= 200);
+        // The wait ran on the worker: the main thread went on meanwhile.
+        QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
         holder.join();
     }
 
@@ -258,7 +273,7 @@ private slots:
         DiagnosticsStore::Timing timing;
         timing.lockWaitMilliseconds = 100;
         store.setTiming(timing);
-        QVERIFY(!store.applyBackupDestination(folder("chosen")));
+        QVERIFY(!apply(store, folder("chosen")));
         QCOMPARE(readFile(configPath()), before);
         QVERIFY(store.technicalDetails().contains("locked by another writer"));
     }

@@ -253,10 +253,10 @@ private slots:
         FolderChooser::setAnswerer(
             [&](const FolderChooser::Request&) { return std::optional<QString>(m_env->root() + "/gone"); });
         sheet->chooseBackupDestination();
+        QTRY_COMPARE(sheet->findChild<KitLabel*>("diagnosticsSummaryText")->text(),
+                     "Backup Destination needs attention.");
         QTest::qWait(50);
         QCOMPARE(engine->calls, 2);
-        QCOMPARE(sheet->findChild<KitLabel*>("diagnosticsSummaryText")->text(),
-                 "Backup Destination needs attention.");
         sheet->close();
     }
 

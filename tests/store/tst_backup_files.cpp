@@ -9,11 +9,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace StoreTest;
 
@@ -65,13 +68,99 @@ QStringList names(const QList<NativeBackupFile>& files) {
     return result;
 }
 
+// One folder entry of a fixture: 'f' file, 'd' folder, 'b' broken link, 'l' link to a file,
+// 'k' link to a folder, 'p' named pipe. Times are seconds and nanoseconds since the epoch.
+struct Entry {
+    QByteArray name;
+    char kind = 'f';
+    qint64 size = 0;
+    qint64 seconds = 0;
+    long nanoseconds = 0;
+};
+
+bool setTime(const QByteArray& path, qint64 seconds, long nanoseconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool makeEntry(const QString& folder, const Entry& entry) {
+    const QByteArray path = QFile::encodeName(folder) + '/' + entry.name;
+    const QByteArray targetName = ".target-" + entry.name;
+    const QByteArray target = QFile::encodeName(folder) + '/' + targetName;
+    switch (entry.kind) {
+    case 'f': {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool sized = fd >= 0 && ::ftruncate(fd, entry.size) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return sized && setTime(path, entry.seconds, entry.nanoseconds);
+    }
+    case 'd':
+        return ::mkdir(path.constData(), 0755) == 0 && setTime(path, entry.seconds, entry.nanoseconds);
+    case 'b':
+        return ::symlink("missing-target", path.constData()) == 0;
+    case 'l':
+    case 'k': {
+        const bool made = makeEntry(folder, {targetName, entry.kind == 'l' ? 'f' : 'd', entry.size,
+                                             entry.seconds, entry.nanoseconds});
+        // The link's own time differs from its target's, which is the one shown.
+        return made && ::symlink(target.constData(), path.constData()) == 0 && setTime(path, 1000, 0);
+    }
+    case 'p':
+        return ::mkfifo(path.constData(), 0644) == 0 && setTime(path, entry.seconds, entry.nanoseconds);
+    }
+    return false;
+}
+
+struct Listed {
+    QString name;
+    QString path;
+    QDateTime modified;
+    std::optional<qint64> size;
+};
+
+// The listing as QDirIterator and QFileInfo give it, newest first with ties in listing order
+// and undated entries last: what the scan showed before it read the folder itself.
+QList<Listed> referenceListing(const QString& folder) {
+    QList<Listed> listed;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (!name.startsWith("Main_") || !name.endsWith(".backup"))
+            continue;
+        const QFileInfo info = entries.fileInfo();
+        Listed entry{name, entries.filePath(), {}, {}};
+        if (info.exists()) {
+            entry.modified = info.lastModified();
+            if (!info.isDir())
+                entry.size = info.size();
+        }
+        listed.append(entry);
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        if (!a.modified.isValid())
+            return false;
+        return !b.modified.isValid() || a.modified > b.modified;
+    });
+    return listed;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Entry>)
 
 class BackupFilesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // An offset of hours and minutes that changes with the season shows any slip between
+        // the stored instant and the shown local time.
+        qputenv("TZ", "Pacific/Chatham");
+        ::tzset();
+    }
 
     void destinationsWithoutFiles() {
         QTemporaryDir dir;
@@ -150,7 +239,7 @@ private slots:
         QCOMPARE(order.mid(4), (QStringList{"Main_old.backup", "Main_folder.backup", "Main_undated.backup"}));
 
         const NativeBackupFile& newest = files.first();
-        QCOMPARE(newest.url, QUrl::fromLocalFile(dir.filePath("Main_new.backup")));
+        QCOMPARE(newest.url(), QUrl::fromLocalFile(dir.filePath("Main_new.backup")));
         QCOMPARE(newest.modifiedAt, std::optional<QDateTime>(base));
         QCOMPARE(newest.sizeBytes, std::optional<qint64>(1500));
         QCOMPARE(newest.sizeDisplay(), QString("1.5 kB"));
@@ -165,6 +254,81 @@ private slots:
 
         // Every scan draws new identities.
         QVERIFY(NativeBackupFile::scan("Main", dir.path()).first().id != newest.id);
+    }
+
+    void sameListingAsFileInfo_data() {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("folderSuffix");
+        const qint64 day = 1772600767; // 2026-03-04, a Chatham summer day
+        QTest::newRow("sizes, seasons and ties in listing order")
+            << QList<Entry>{{"Main_a.backup", 'f', 0, day},
+                            {"Main_b.backup", 'f', 999, day},
+                            {"Main_c.backup", 'f', 1500, day + 3600},
+                            {"Main_d.backup", 'f', 1234567890123, day - 200 * 86400},
+                            {"Main_e.backup", 'f', 1, day},
+                            {"Other_f.backup", 'f', 5, day + 7200},
+                            {"Main_g.backup.tmp", 'f', 5, day}}
+            << QString();
+        QTest::newRow("fractions of a second")
+            << QList<Entry>{{"Main_ns1.backup", 'f', 1, day, 999999},
+                            {"Main_ns2.backup", 'f', 2, day, 1},
+                            {"Main_ms.backup", 'f', 3, day, 1000000},
+                            {"Main_late.backup", 'f', 4, day, 999999999}}
+            << QString();
+        QTest::newRow("epoch, before it and far ahead")
+            << QList<Entry>{{"Main_zero.backup", 'f', 1, 0, 0},
+                            {"Main_zero_us.backup", 'f', 1, 0, 500000},
+                            {"Main_one_ms.backup", 'f', 1, 0, 1000000},
+                            {"Main_minus.backup", 'f', 1, -1, 0},
+                            {"Main_minus_half.backup", 'f', 1, -2, 500000000},
+                            {"Main_1901.backup", 'f', 1, -2147483648LL},
+                            {"Main_2200.backup", 'f', 1, 7258118400LL}}
+            << QString();
+        QTest::newRow("entries without a size or a date")
+            << QList<Entry>{{"Main_folder.backup", 'd', 0, day - 10},
+                            {"Main_broken.backup", 'b'},
+                            {"Main_link.backup", 'l', 77, day - 20},
+                            {"Main_folder_link.backup", 'k', 0, day - 30},
+                            {"Main_pipe.backup", 'p', 0, day - 40},
+                            {".Main_hidden.backup", 'f', 1, day}}
+            << QString();
+        QTest::newRow("name that is not UTF-8, folder given with a slash")
+            << QList<Entry>{{"Main_\xff\xfe.backup", 'f', 12, day}, {"Main_ok.backup", 'f', 13, day - 1}}
+            << QString("/");
+    }
+
+    void sameListingAsFileInfo() {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, folderSuffix);
+        QTemporaryDir dir;
+        // QTemporaryDir cannot remove names that do not decode.
+        const auto removeEntries = qScopeGuard([&] {
+            for (const Entry& entry : entries)
+                ::unlink((QFile::encodeName(dir.path()) + '/' + entry.name).constData());
+        });
+        for (const Entry& entry : entries)
+            QVERIFY2(makeEntry(dir.path(), entry), entry.name.constData());
+        const QString folder = dir.path() + folderSuffix;
+
+        const QList<Listed> expected = referenceListing(folder);
+        const QList<NativeBackupFile> files = NativeBackupFile::scan("Main", folder);
+        QCOMPARE(files.size(), expected.size());
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const NativeBackupFile& file = files.at(i);
+            const Listed& listed = expected.at(i);
+            QCOMPARE(file.name, listed.name);
+            QCOMPARE(file.url(), QUrl::fromLocalFile(listed.path));
+            QCOMPARE(file.modifiedAt.has_value(), listed.modified.isValid());
+            if (file.modifiedAt)
+                QCOMPARE(file.modifiedAt->toMSecsSinceEpoch(), listed.modified.toMSecsSinceEpoch());
+            QCOMPARE(file.dateDisplay(),
+                     listed.modified.isValid() ? NativeBackupFile::formatDate(listed.modified) : "Unknown");
+            QCOMPARE(file.sizeBytes, listed.size);
+            QCOMPARE(file.sizeDisplay(),
+                     listed.size ? NativeBackupFile::formatByteCount(*listed.size) : "Unknown");
+        }
+        for (qsizetype i = 1; i < files.size(); ++i)
+            QVERIFY(files.at(i).id != files.at(i - 1).id);
     }
 
     void safeName_data() {

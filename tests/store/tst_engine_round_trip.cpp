@@ -123,7 +123,7 @@ private slots:
         const QList<NativeBackupFile> history = libraryAt(0).backupHistory;
         QCOMPARE(history.size(), 1);
         QVERIFY(history.first().name.startsWith("alpha_library_"));
-        QVERIFY(QFile::exists(history.first().url.toLocalFile()));
+        QVERIFY(QFile::exists(history.first().url().toLocalFile()));
         QCOMPARE(libraryAt(0).lastBackupStatus, QStringLiteral("success"));
         const QString response = logEntries("Project Library Backup response:").value(0);
         QVERIFY2(
