@@ -106,6 +106,8 @@ bool keepsCharacter(const QList<char32_t>& character) {
         return true;
     return QChar::isLetterOrNumber(character[0]) &&
            std::none_of(character.begin(), character.end(), isForbiddenInName);
+}
+
 // The entry's name, or nothing when it is not valid UTF-8: such names cannot be spelled back to
 // the file, so the listing has always left them out.
 std::optional<QString> decodedName(const char* name) {
