@@ -3,6 +3,7 @@
 // The world of an application started by a benchmark: its shared tools folder, backups and
 // settings all below one temporary folder.
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,11 @@ inline QProcessEnvironment environment(const QString& root) {
     environment.insert("KOLVANE_BACKUP_SHARED_DIR", root + "/shared");
     environment.insert("KOLVANE_BACKUP_DEFAULT_BACKUP_DIR", root + "/backups");
     environment.insert("KOLVANE_BACKUP_SETTINGS_FILE", root + "/settings.ini");
+    // A runtime folder of its own, so that a copy of the application already running does not
+    // take the start over.
+    QDir().mkpath(root + "/run");
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert("XDG_RUNTIME_DIR", root + "/run");
     return environment;
 }
 
