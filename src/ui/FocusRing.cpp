@@ -13,6 +13,11 @@ FocusRing* watcherOf(const QWidget* control) {
     return control->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// Whether the user's latest input came from the keyboard. Qt also moves focus "by Tab" when the
+// focused control is disabled, for example by the click that starts its action: that focus is no
+// keyboard focus. Until the application filter runs, every Tab counts.
+bool lastInputFromKeyboard = true;
+
 // Qt's styles draw a focus frame while the window carries WA_KeyboardFocusChange, which Tab
 // sets and nothing clears; a mouse press clears it here.
 class PointerFocusFilter : public QObject {
@@ -21,6 +26,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            lastInputFromKeyboard = true;
+        else if (event->type() == QEvent::MouseButtonPress)
+            lastInputFromKeyboard = false;
         if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
             QWidget* window = static_cast<QWidget*>(watched)->window();
             if (window->testAttribute(Qt::WA_KeyboardFocusChange)) {
@@ -50,6 +59,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         switch (static_cast<QFocusEvent*>(event)->reason()) {
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
+            m_fromKeyboard = lastInputFromKeyboard;
+            break;
         case Qt::ShortcutFocusReason:
             m_fromKeyboard = true;
             break;

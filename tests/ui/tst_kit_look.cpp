@@ -198,6 +198,34 @@ private slots:
         QVERIFY2(looksDifferent(byShortcut, render(host.control)), "a shortcut shows no focus");
     }
 
+    // A click that disables its own button (an action under way) moves focus to the next
+    // control "by Tab"; that is no keyboard focus, so no ring shows there.
+    void focusPassedOnByAClickShowsNoRing() {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* clicked = new KitButton("Backup Now", NativeDashboardSuccessButtonStyle{true}.look());
+        auto* next = new KitButton("Edit", NativeDashboardSecondaryButtonStyle{true}.look());
+        row->addWidget(clicked, 0, Qt::AlignTop);
+        row->addWidget(next, 0, Qt::AlignTop);
+        QObject::connect(clicked, &QPushButton::clicked, clicked, [clicked] { clicked->setEnabled(false); });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QImage unfocused = render(next);
+
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        QVERIFY(!clicked->isEnabled());
+        QVERIFY(next->hasFocus());
+        QVERIFY2(!looksDifferent(unfocused, render(next)), "a click passed on a focus ring");
+
+        // The keyboard brings the ring back.
+        clicked->setEnabled(true);
+        clicked->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QVERIFY(next->hasFocus());
+        QVERIFY2(looksDifferent(unfocused, render(next)), "Tab shows no focus");
+    }
+
     void textsReachContrast_data() {
         QTest::addColumn<ContrastCase>("pair");
         for (const KitTone tone :
