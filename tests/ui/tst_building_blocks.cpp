@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -203,8 +204,10 @@ private slots:
         Fonts::setPreferredFamilyEnabled(false);
         QCOMPARE(Fonts::system(13).family(), QGuiApplication::font().family());
         Fonts::setPreferredFamilyEnabled(true);
-        // Technical texts stay monospaced either way.
-        QVERIFY(QFontInfo(Fonts::monospaced(11)).fixedPitch());
+        // Technical texts stay monospaced either way (measured: fontconfig does not mark every
+        // monospaced family as fixed pitch).
+        const QFontMetricsF mono(Fonts::monospaced(11));
+        QCOMPARE(mono.horizontalAdvance(QStringLiteral("iiii")), mono.horizontalAdvance(QStringLiteral("WWWW")));
     }
 
     void labelIsReadAsStaticText() {
