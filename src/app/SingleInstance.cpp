@@ -76,7 +76,8 @@ void SingleInstance::listen() {
 
 bool SingleInstance::askRunningCopy() const {
     const QString socketPath = m_folder + QLatin1Char('/') + baseName + QStringLiteral(".socket");
-    // The running copy may hold the lock a moment before it listens.
+    // The running copy may hold the lock a moment before it listens. This start has no window
+    // and no event loop yet, so waiting here freezes nothing.
     const QDeadlineTimer deadline(m_handOverWait);
     do {
         QLocalSocket socket;

@@ -12,6 +12,7 @@
 #include "SetupScanView.h"
 #include "SetupState.h"
 #include "SetupText.h"
+#include "SetupWelcomeTitleBar.h"
 #include "SetupWelcomeView.h"
 #include "SetupWizardView.h"
 #include "SharedNames.h"
@@ -393,6 +394,45 @@ private slots:
         const QImage dark = m_view->grab().toImage();
         QCOMPARE(light.pixel(600, 700), QColor::fromRgbF(0.94f, 0.96f, 0.97f).rgba());
         QCOMPARE(dark.pixel(600, 700), QColor::fromRgbF(0.02f, 0.05f, 0.07f).rgba());
+    }
+
+    // What the wizard draws around its screens: no imitation window buttons, and an overlay
+    // that takes clicks only on its own bar.
+    void titleBarLeavesWindowControlsToTheDesktop() {
+        makeWizard(true);
+        auto* bar = m_view->findChild<SetupWelcomeTitleBar*>();
+        QVERIFY(bar);
+        QCOMPARE(bar->height(), 38);
+        for (const auto scheme : {Appearance::Override::Light, Appearance::Override::Dark}) {
+            Appearance::setOverride(scheme);
+            const QImage image = bar->grab().toImage();
+            // The leading end, where drawn window buttons would sit, is the bar's veil alone.
+            const QColor veil = image.pixelColor(2, image.height() / 2);
+            for (int x = 0; x < 90; ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    QVERIFY2(image.pixelColor(x, y) == veil, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
+
+    void overlayTakesClicksOnlyOnItsBar() {
+        makeWizard(true);
+        auto* overlay = m_view->findChild<SetupDeveloperFlowControls*>("setupDeveloperFlowControls");
+        QVERIFY(overlay && overlay->isVisible());
+        // The bar is 32 high, 48 below the top and 16 from the trailing edge.
+        const QRect bar = overlay->geometry();
+        QCOMPARE(bar.height(), 32);
+        QCOMPARE(bar.top(), 48);
+        QCOMPARE(m_view->width() - 1 - bar.right(), 16);
+        const auto belongsToOverlay = [overlay](QWidget* widget) {
+            return widget && (widget == overlay || overlay->isAncestorOf(widget));
+        };
+        // Just outside the bar, where its shadow is drawn, clicks reach what lies beneath.
+        for (const QPoint outside : {bar.topLeft() - QPoint(0, 6), bar.bottomLeft() + QPoint(4, 6),
+                                     bar.topLeft() + QPoint(-6, 10), bar.topRight() + QPoint(6, 10)})
+            QVERIFY2(!belongsToOverlay(m_view->childAt(outside)),
+                     qPrintable(QStringLiteral("%1,%2").arg(outside.x()).arg(outside.y())));
+        QVERIFY(belongsToOverlay(m_view->childAt(bar.center())));
+        QVERIFY(belongsToOverlay(m_view->childAt(bar.topLeft() + QPoint(1, 1))));
     }
 };
 
