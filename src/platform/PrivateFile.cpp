@@ -1,5 +1,7 @@
 #include "PrivateFile.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,8 +24,9 @@ QString systemError(int code) {
 
 bool readWhole(const QString& path, QByteArray* bytes, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    QString openError;
+    if (!RegularFile::openForReading(file, &openError)) {
+        setError(error, openError);
         return false;
     }
     *bytes = file.readAll();
