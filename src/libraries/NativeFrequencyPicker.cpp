@@ -1,31 +1,17 @@
 #include "NativeFrequencyPicker.h"
 
+#include "AccessibleRole.h"
 #include "NativeLibraryFormModel.h"
 #include "NativeLibrarySheetPalette.h"
 
-#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 
-namespace {
-
-QAccessibleInterface* groupInterface(const QString& className, QObject* object) {
-    if (className == QLatin1String("NativeFrequencyPicker") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
-    return nullptr;
-}
-
-} // namespace
-
 NativeFrequencyPicker::NativeFrequencyPicker(NativeLibraryFormModel* model, QWidget* parent)
     : QWidget(parent), m_model(model), m_segments(new QButtonGroup(this)) {
-    static const bool registered = [] {
-        QAccessible::installFactory(groupInterface);
-        return true;
-    }();
-    Q_UNUSED(registered)
+    AccessibleRole::publish("NativeFrequencyPicker", QAccessible::Grouping);
     setObjectName(QStringLiteral("frequencyPicker"));
     setAccessibleName(QCoreApplication::translate("NativeLibraryFormSections", "Frequency"));
 

@@ -1,30 +1,15 @@
 #include "SetupText.h"
 
-#include <QAccessibleWidget>
+#include "AccessibleRole.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <cmath>
 
-namespace {
-
-// Published as a label, so a screen reader reads the wizard's texts as text in reading order.
-QAccessibleInterface* labelInterface(const QString& className, QObject* object) {
-    if (className == QLatin1String("SetupText") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StaticText);
-    return nullptr;
-}
-
-} // namespace
-
 SetupText::SetupText(const QString& text, const QFont& font, ColorFn color, QWidget* parent)
     : QWidget(parent), m_font(font), m_color(std::move(color)) {
-    static const bool registered = [] {
-        QAccessible::installFactory(labelInterface);
-        return true;
-    }();
-    Q_UNUSED(registered)
+    AccessibleRole::publish("SetupText", QAccessible::StaticText);
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setText(text);
