@@ -12,8 +12,8 @@ import subprocess
 import threading
 import time
 
-from .support import (ActionError, ConfigUnreadable, INTERRUPTED_TEXT, LibraryGone, MAX_ERROR_CHARS, PARTIAL_SUFFIX,
-                      STATUS_FAILED, STATUS_RUNNING, STATUS_SUCCESS, format_local, local_now, parse_local)
+from .support import (ActionError, ConfigLockUnavailable, ConfigUnreadable, INTERRUPTED_TEXT, LibraryGone,
+                      MAX_ERROR_CHARS, PARTIAL_SUFFIX, STATUS_FAILED, STATUS_RUNNING, STATUS_SUCCESS, format_local, local_now, parse_local)
 from .values import (Library, _INT_TEXT, conninfo_quote, double_value, find_library, is_number, libraries_of,
                      object_entries, safe_name, string_value, trimmed)
 from .schedule import Schedule
@@ -203,6 +203,27 @@ def finished_backup_of_run(library):
     return found
 
 
+def interrupted_statuses(config):
+    """The libraries of `config` left running by an engine that ended, each with the status it
+    gets (put into `config`) and the run's finished file or None."""
+    found = []
+    for library in libraries_of(config):
+        status = library.status.lower()
+        if "running" not in status and "started" not in status:
+            continue
+        finished = finished_backup_of_run(library)
+        if finished is not None:
+            moment = format_local(finished[1])
+            changes = {"last_backup_status": STATUS_SUCCESS, "last_backup_status_at": moment,
+                       "last_backup_error": "", "last_backup_finished": moment}
+        else:
+            changes = {"last_backup_status": STATUS_FAILED, "last_backup_status_at": format_local(local_now()),
+                       "last_backup_error": INTERRUPTED_TEXT}
+        library.entry.update(changes)
+        found.append((library, changes, finished[0] if finished is not None else None))
+    return found
+
+
 class BackupFailure(Exception):
     pass
 
@@ -223,6 +244,30 @@ class BackupJob:
         self.error = ""
 
 
+class StatusChange:
+    """A library's backup status for the file, kept until it has been written there."""
+
+    def __init__(self, name, index, changes, duration=None):
+        self.name = name
+        self.index = index
+        self.changes = changes
+        self.duration = duration  # of a successful run, which also moves the average
+        self.reported = False  # a failure to write it was logged
+
+    def apply(self, config):
+        """Puts the status into `config`; False when the library is no longer configured."""
+        library = find_library(config, self.name, self.index)
+        if library is None:
+            return False
+        changes = dict(self.changes)
+        if self.duration is not None:
+            previous = double_value(library.entry.get("avg_duration_seconds"))
+            average = self.duration if previous is None or previous < 0 else (previous + self.duration) / 2
+            changes["avg_duration_seconds"] = round(average, 3)
+        library.entry.update(changes)
+        return True
+
+
 def redact(text, password):
     if password and len(password) >= 3:
         text = text.replace(password, "<redacted>")
@@ -240,53 +285,104 @@ class Engine:
         self.full_backup_lock = threading.Lock()
         self.stopping = threading.Event()
         self.schedule = Schedule()
+        # Statuses not yet in the file (it could not be written), by library name.
+        self.unrecorded = {}
+        self.unrecorded_lock = threading.Lock()
 
     # -- configuration helpers --------------------------------------------------------------
+
+    def carry_unrecorded(self, config):
+        """Puts the statuses not yet recorded into `config`, just read under the lock, before the
+        caller changes it; returns them for write_config. A status whose library is gone is dropped."""
+        with self.unrecorded_lock:
+            waiting = list(self.unrecorded.values())
+        carried = []
+        for change in waiting:
+            if change.apply(config):
+                carried.append(change)
+                continue
+            with self.unrecorded_lock:
+                if self.unrecorded.get(change.name) is change:
+                    del self.unrecorded[change.name]
+            self.log.write("Status not recorded: library=%s reason=no longer configured" % change.name)
+        return carried
+
+    def write_config(self, config, carried):
+        """Writes `config` under the lock; the statuses carried into it are recorded with it."""
+        self.config.write(config)
+        with self.unrecorded_lock:
+            for change in carried:
+                if self.unrecorded.get(change.name) is change:
+                    del self.unrecorded[change.name]
+        for change in carried:
+            if change.reported:
+                self.log.write("Status recorded: library=%s status=%s" % (
+                    change.name, change.changes.get("last_backup_status")))
+
+    def record_unrecorded(self):
+        """Writes the statuses that are not in the file yet. One that cannot be written stays
+        here, so that the library does not read "running" until the engine restarts; the
+        scheduler tries again on each tick."""
+        with self.unrecorded_lock:
+            if not self.unrecorded:
+                return
+        try:
+            with self.config.locked():
+                config = self.config.read(missing_ok=False)
+                carried = self.carry_unrecorded(config)
+                if carried:
+                    self.write_config(config, carried)
+        except (ActionError, OSError) as error:
+            reason = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
+            with self.unrecorded_lock:
+                first_failures = [change for change in self.unrecorded.values() if not change.reported]
+                for change in first_failures:
+                    change.reported = True
+            for change in first_failures:
+                self.log.write("Status not recorded: library=%s reason=%s (kept and written again on the "
+                               "next schedule tick)" % (change.name, reason))
 
     def recover_interrupted(self):
         """Backups left "running" by an engine that ended without recording them: done when the
         run's finished file exists (only a complete dump gets its final name; its status write may
-        have failed), failed otherwise."""
-        with self.config.locked():
+        have failed), failed otherwise. Statuses that cannot be written now are kept for the
+        scheduler's next tick."""
+        try:
+            with self.config.locked():
+                try:
+                    config = self.config.read(missing_ok=False)
+                except ConfigUnreadable:
+                    return
+                carried = self.carry_unrecorded(config)
+                found = interrupted_statuses(config)
+                if not found:
+                    return
+                try:
+                    self.write_config(config, carried)
+                except OSError as error:
+                    return self.keep_unrecorded(found, error.strerror)
+        except ConfigLockUnavailable as error:
             try:
-                config = self.config.read(missing_ok=False)
+                found = interrupted_statuses(self.config.read(missing_ok=False))
             except ConfigUnreadable:
                 return
-            interrupted = []
-            completed = []
-            for library in libraries_of(config):
-                status = library.status.lower()
-                if "running" not in status and "started" not in status:
-                    continue
-                finished = finished_backup_of_run(library)
-                if finished is not None:
-                    moment = format_local(finished[1])
-                    library.entry.update({
-                        "last_backup_status": STATUS_SUCCESS,
-                        "last_backup_status_at": moment,
-                        "last_backup_error": "",
-                        "last_backup_finished": moment,
-                    })
-                    completed.append((library, finished[0]))
-                    continue
-                library.entry.update({
-                    "last_backup_status": STATUS_FAILED,
-                    "last_backup_status_at": format_local(local_now()),
-                    "last_backup_error": INTERRUPTED_TEXT,
-                })
-                interrupted.append(library)
-            if not interrupted and not completed:
-                return
-            try:
-                self.config.write(config)
-            except OSError as error:
-                self.log.write("Interrupted backups not recorded: %s" % error.strerror)
-                return
-        for library, path in completed:
-            self.log.write("Backup finished earlier without its status: library=%s file=%s" % (library.name, path))
-        for library in interrupted:
-            self.log.write("Backup interrupted earlier: library=%s" % library.name)
-            self.remove_partial_files(library)
+            return self.keep_unrecorded(found, str(error))
+        for library, changes, path in found:
+            if path is not None:
+                self.log.write("Backup finished earlier without its status: library=%s file=%s" % (library.name, path))
+            else:
+                self.log.write("Backup interrupted earlier: library=%s" % library.name)
+                self.remove_partial_files(library)
+
+    def keep_unrecorded(self, found, reason):
+        with self.unrecorded_lock:
+            for library, changes, _ in found:
+                change = StatusChange(library.name, library.index, changes)
+                change.reported = True
+                self.unrecorded.setdefault(library.name, change)
+        for library, _, _ in found:
+            self.log.write("Status not recorded: library=%s reason=%s (kept and written again on the next "
+                           "schedule tick)" % (library.name, reason))
 
     def remove_partial_files(self, library):
         # A folder text no path can have would stop the engine at every start.
@@ -310,6 +406,7 @@ class Engine:
         """Marks one library running in the file and returns its job (not yet run)."""
         with self.config.locked():
             config = self.config.read()
+            carried = self.carry_unrecorded(config)
             if name is None:
                 libraries = libraries_of(config)
                 if index is None or not 0 <= index < len(libraries):
@@ -334,7 +431,7 @@ class Engine:
                 "last_backup_error": "",
             })
             try:
-                self.config.write(config)
+                self.write_config(config, carried)
             except OSError as error:
                 with self.jobs_lock:
                     del self.jobs[library.name]
@@ -375,25 +472,10 @@ class Engine:
         return job.succeeded
 
     def record(self, job, changes, duration):
-        with self.config.locked():
-            try:
-                config = self.config.read(missing_ok=False)
-            except ConfigUnreadable as error:
-                self.log.write("Status not recorded: library=%s reason=%s" % (job.name, error))
-                return
-            library = find_library(config, job.name, job.index)
-            if library is None:
-                self.log.write("Status not recorded: library=%s reason=no longer configured" % job.name)
-                return
-            if job.succeeded:
-                previous = double_value(library.entry.get("avg_duration_seconds"))
-                average = duration if previous is None or previous < 0 else (previous + duration) / 2
-                changes["avg_duration_seconds"] = round(average, 3)
-            library.entry.update(changes)
-            try:
-                self.config.write(config)
-            except OSError as error:
-                self.log.write("Status not recorded: library=%s reason=%s" % (job.name, error.strerror))
+        with self.unrecorded_lock:
+            self.unrecorded[job.name] = StatusChange(job.name, job.index, changes,
+                                                     duration if job.succeeded else None)
+        self.record_unrecorded()
 
     def dump(self, job):
         folder = job.backup_dir
@@ -504,9 +586,7 @@ class Engine:
         if not self.full_backup_lock.acquire(blocking=False):
             raise ActionError("Full Backup is already running.")
         try:
-            with self.config.locked():
-                config = self.config.read()
-            libraries = libraries_of(config)
+            libraries = libraries_of(self.config.snapshot())
             if not libraries:
                 return "Full Backup finished: no Project Libraries are configured."
             self.log.write("Full Backup started: libraries=%d" % len(libraries))
@@ -538,6 +618,7 @@ class Engine:
         index = parse_index(form.get("index")) if editing else None
         with self.config.locked():
             config = self.config.read()
+            carried = self.carry_unrecorded(config)
             libraries = libraries_of(config)
             if editing and not 0 <= index < len(libraries):
                 raise ActionError("Project Library was not found. Reload the dashboard and try again.")
@@ -558,7 +639,7 @@ class Engine:
                     config["libraries"] = []
                 config["libraries"].append(values)
             try:
-                self.config.write(config)
+                self.write_config(config, carried)
             except OSError as error:
                 raise ActionError("Shared Configuration could not be written: %s." % error.strerror)
         self.log.write("Project Library %s: library=%s destination=%s schedule=%s enabled=%s" % (
@@ -572,6 +653,7 @@ class Engine:
         index = parse_index(form.get("index"))
         with self.config.locked():
             config = self.config.read()
+            carried = self.carry_unrecorded(config)
             entries = object_entries(config)
             if not 0 <= index < len(entries):
                 raise ActionError("Project Library was not found. Reload the dashboard and try again.")
@@ -580,7 +662,7 @@ class Engine:
             position = next(i for i, element in enumerate(libraries) if element is entry)
             del libraries[position]
             try:
-                self.config.write(config)
+                self.write_config(config, carried)
             except OSError as error:
                 raise ActionError("Shared Configuration could not be written: %s." % error.strerror)
         self.log.write("Project Library removed: library=%s" % Library(index, entry).name)
@@ -591,11 +673,10 @@ class Engine:
     def run_schedule_once(self, now=None):
         """Backs up every library that is due now, one after another; returns their names."""
         now = now or local_now()
-        with self.config.locked():
-            try:
-                config = self.config.read(missing_ok=False)
-            except ConfigUnreadable:
-                return []
+        try:
+            config = self.config.snapshot(missing_ok=False)
+        except ConfigUnreadable:
+            return []
         ran = []
         for library in self.schedule.due(config, now):
             if self.stopping.is_set():
@@ -615,6 +696,7 @@ class Engine:
     def schedule_loop(self, tick_seconds):
         while not self.stopping.is_set():
             try:
+                self.record_unrecorded()
                 self.run_schedule_once()
             except Exception as error:  # the schedule must keep running
                 self.log.write("Schedule error: %s" % error)

@@ -1,4 +1,5 @@
 """The shared configuration file: tolerant reading, the sidecar lock and owner-only atomic writes."""
+import contextlib
 import errno
 import fcntl
 import glob
@@ -7,8 +8,9 @@ import os
 import re
 import secrets
 import stat
+import threading
 
-from .support import CONFIG_FILE_NAME, ConfigUnreadable, DEFAULT_EMAIL_ALERTS
+from .support import CONFIG_FILE_NAME, ConfigLockUnavailable, ConfigUnreadable, DEFAULT_EMAIL_ALERTS
 
 
 def _refuse_constant(text):
@@ -23,116 +25,224 @@ def _finite_float(text):
 
 
 class ConfigStore:
+    """The shared configuration file. Writers read it afresh under the lock; readers share one
+    parsed copy that is read again only when the file changed, so that a page or a health probe
+    does not parse a large file each time."""
+
     def __init__(self, folder):
         self.folder = folder
         self.path = os.path.join(folder, CONFIG_FILE_NAME)
         self.lock_path = self.path + ".lock"
+        self._holder = threading.local()
+        self._snapshot_lock = threading.Lock()
+        self._snapshot = None  # (identity, root or the ConfigUnreadable it raised)
 
     def locked(self):
-        return _ConfigLock(self.lock_path)
+        """The writers' lock; raises ConfigLockUnavailable when the lock file cannot be used."""
+        return _ConfigLock(self)
+
+    def holds_lock(self):
+        return getattr(self._holder, "held", False)
 
     def read(self, missing_ok=True):
-        """The root object. A missing file reads as the default configuration."""
+        """A private copy of the root object, read from the file now. A missing file reads as the
+        default configuration."""
         try:
-            data = read_regular_file(self.path)
+            data, _ = read_regular_file(self.path)
         except FileNotFoundError:
             if missing_ok:
                 return default_configuration()
             raise ConfigUnreadable("Shared Configuration was not found.")
         except OSError as error:
             raise ConfigUnreadable("Shared Configuration could not be read: %s." % error.strerror)
+        return parse_configuration(data)
+
+    def snapshot(self, missing_ok=True):
+        """The root object as last read, shared by every reader: callers must not change it. The
+        file is read again only when its identity (device, inode, size, change and modification
+        times in nanoseconds) differs from the copy's."""
+        with self._snapshot_lock:
+            try:
+                identity = file_identity(os.stat(self.path))
+            except FileNotFoundError:
+                self._snapshot = None
+                if missing_ok:
+                    return default_configuration()
+                raise ConfigUnreadable("Shared Configuration was not found.")
+            except OSError as error:
+                raise ConfigUnreadable("Shared Configuration could not be read: %s." % error.strerror)
+            if self._snapshot is None or self._snapshot[0] != identity:
+                self._snapshot = self._read_snapshot()
+            if isinstance(self._snapshot[1], ConfigUnreadable):
+                raise self._snapshot[1]
+            return self._snapshot[1]
+
+    def _read_snapshot(self):
         try:
-            root = json.loads(data.decode("utf-8"), parse_constant=_refuse_constant, parse_float=_finite_float)
-        except (UnicodeDecodeError, ValueError) as error:
-            raise ConfigUnreadable("Shared Configuration could not be read: %s. "
-                                   "The file was left unchanged." % str(error).rstrip("."))
-        if not isinstance(root, dict):
-            raise ConfigUnreadable("Shared Configuration could not be read: its root is not an object. "
-                                   "The file was left unchanged.")
-        return root
+            data, identity = read_regular_file(self.path)
+        except FileNotFoundError:
+            return (None, default_configuration())
+        except OSError as error:
+            return (None, ConfigUnreadable("Shared Configuration could not be read: %s." % error.strerror))
+        try:
+            return (identity, parse_configuration(data))
+        except ConfigUnreadable as problem:
+            return (identity, problem)
+
+    def reader(self):
+        """The configuration as the dashboard page reads it: the shared copy, without the
+        writers' lock, as the file is only ever replaced whole."""
+        return _ConfigReader(self)
 
     def write(self, config):
+        """Replaces the file with `config`, which then serves as the readers' shared copy: the
+        caller must not change it afterwards. Only while this thread holds the lock."""
+        if not self.holds_lock():
+            raise ConfigLockUnavailable("Shared Configuration was not written: its lock is not held. "
+                                        "The file was left unchanged.")
         text = json.dumps(config, indent=4, sort_keys=True, ensure_ascii=False, allow_nan=False) + "\n"
         try:
             data = text.encode("utf-8")
         except UnicodeEncodeError:  # a lone surrogate read from an escape stays escaped
             data = (json.dumps(config, indent=4, sort_keys=True, allow_nan=False) + "\n").encode("ascii")
         # The file holds the database password: owner-only whatever mode an earlier writer left.
-        write_file_atomically(self.path, data, 0o600)
+        written = write_file_atomically(self.path, data, 0o600)
+        try:
+            info = os.stat(self.path)
+        except OSError:
+            return
+        if (info.st_dev, info.st_ino) == (written.st_dev, written.st_ino):
+            with self._snapshot_lock:
+                self._snapshot = (file_identity(info), config)
 
     def remove_stale_temporary_copies(self):
         """Removes temporary copies that a writer killed mid-write left behind; each may hold the
         password. Only under the lock, which every writer holds while its temporary file exists.
         Returns the removed paths."""
+        try:
+            with self.locked():
+                return self._remove_temporary_copies()
+        except ConfigLockUnavailable:
+            return []
+
+    def _remove_temporary_copies(self):
         removed = []
-        with self.locked() as lock:
-            if not lock.held:
-                return removed
-            pattern = os.path.join(glob.escape(self.folder), ".%s.*.tmp" % glob.escape(CONFIG_FILE_NAME))
-            for path in glob.glob(pattern):
-                if not _TEMP_NAME.match(os.path.basename(path)):
-                    continue
-                try:
-                    os.unlink(path)
-                    removed.append(path)
-                except OSError:
-                    pass
+        pattern = os.path.join(glob.escape(self.folder), ".%s.*.tmp" % glob.escape(CONFIG_FILE_NAME))
+        for path in glob.glob(pattern):
+            if not _TEMP_NAME.match(os.path.basename(path)):
+                continue
+            try:
+                os.unlink(path)
+                removed.append(path)
+            except OSError:
+                pass
         return removed
 
 
-class _ConfigLock:
-    """flock on the sidecar lock file, shared with the application's writers."""
+class _ConfigReader:
+    def __init__(self, store):
+        self.path = store.path
+        self._store = store
 
-    def __init__(self, path):
-        self.path = path
+    def locked(self):
+        return contextlib.nullcontext()
+
+    def read(self, missing_ok=True):
+        return self._store.snapshot(missing_ok)
+
+
+def parse_configuration(data):
+    try:
+        root = json.loads(data.decode("utf-8"), parse_constant=_refuse_constant, parse_float=_finite_float)
+    except (UnicodeDecodeError, ValueError) as error:
+        raise ConfigUnreadable("Shared Configuration could not be read: %s. "
+                               "The file was left unchanged." % str(error).rstrip("."))
+    if not isinstance(root, dict):
+        raise ConfigUnreadable("Shared Configuration could not be read: its root is not an object. "
+                               "The file was left unchanged.")
+    return root
+
+
+def file_identity(info):
+    return (info.st_dev, info.st_ino, info.st_size, info.st_mtime_ns, info.st_ctime_ns)
+
+
+class _ConfigLock:
+    """flock on the sidecar lock file, shared with the application's writers. A lock file that
+    cannot be used refuses the write instead of letting it go on unlocked."""
+
+    def __init__(self, store):
+        self.store = store
+        self.path = store.lock_path
         self.fd = -1
 
     def __enter__(self):
+        # Without blocking on open, so that a FIFO in its place is refused instead of hanging.
+        flags = os.O_RDWR | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW | os.O_NONBLOCK
         try:
-            self.fd = os.open(self.path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW, 0o600)
-        except OSError:
-            self.fd = -1
-            return self
-        while True:
-            try:
-                fcntl.flock(self.fd, fcntl.LOCK_EX)
-                break
-            except InterruptedError:
-                continue
-            except OSError:
-                os.close(self.fd)
-                self.fd = -1
-                break
+            fd = os.open(self.path, flags, 0o600)
+        except OSError as error:
+            raise self.refusal(_open_failure(error))
+        try:
+            if not stat.S_ISREG(os.fstat(fd).st_mode):
+                raise self.refusal("is not a regular file")
+            while True:
+                try:
+                    fcntl.flock(fd, fcntl.LOCK_EX)
+                    break
+                except InterruptedError:
+                    continue
+                except OSError as error:
+                    raise self.refusal("could not be locked: %s" % error.strerror)
+        except BaseException:
+            os.close(fd)
+            raise
+        self.fd = fd
+        self.store._holder.held = True
         return self
 
-    @property
-    def held(self):
-        return self.fd >= 0
+    def refusal(self, reason):
+        return ConfigLockUnavailable("Shared Configuration could not be locked: the lock file %s %s. "
+                                     "The file was left unchanged." % (self.path, reason))
 
     def __exit__(self, *exc):
-        if self.fd >= 0:
-            fcntl.flock(self.fd, fcntl.LOCK_UN)
-            os.close(self.fd)
-            self.fd = -1
+        self.store._holder.held = False
+        fcntl.flock(self.fd, fcntl.LOCK_UN)
+        os.close(self.fd)
+        self.fd = -1
         return False
 
 
+def _open_failure(error):
+    if error.errno == errno.ELOOP:
+        return "is a symbolic link"
+    if error.errno == errno.EISDIR:
+        return "is a folder"
+    if error.errno == errno.ENXIO:
+        return "is not a regular file"
+    return "could not be opened: %s" % (error.strerror or error)
+
+
 def read_regular_file(path):
-    """The whole file. Opened without blocking, so that a FIFO or device in its place is refused
-    (IsADirectoryError like a folder, or OSError) instead of hanging the reader."""
+    """(the whole file, its identity). Opened without blocking, so that a FIFO or device
+    in its place is refused (IsADirectoryError like a folder, or OSError) instead of hanging the
+    reader. The identity is that of the file read, which a replacement meanwhile cannot change."""
     fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
     try:
-        mode = os.fstat(fd).st_mode
-        if stat.S_ISDIR(mode):
+        info = os.fstat(fd)
+        if stat.S_ISDIR(info.st_mode):
             raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
-        if not stat.S_ISREG(mode):
+        if not stat.S_ISREG(info.st_mode):
             raise OSError(errno.EINVAL, "Not a regular file", path)
         chunks = []
         while True:
             chunk = os.read(fd, 1 << 20)
             if not chunk:
-                return b"".join(chunks)
+                break
             chunks.append(chunk)
+        # Taken once read to the end: a writer changing the file in place meanwhile leaves the
+        # copy with an identity that the file no longer has.
+        return b"".join(chunks), file_identity(os.fstat(fd))
     finally:
         os.close(fd)
 
@@ -158,6 +268,8 @@ _TEMP_NAME = re.compile(r"\.%s\.[0-9a-f]{12}\.tmp\Z" % re.escape(CONFIG_FILE_NAM
 
 
 def write_file_atomically(path, data, mode):
+    """Writes `data` to a temporary file and renames it over `path`; returns the status of the
+    file written."""
     folder = os.path.dirname(path) or "."
     temp = os.path.join(folder, ".%s.%s.tmp" % (os.path.basename(path), secrets.token_hex(6)))
     fd = os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, mode)
@@ -169,6 +281,7 @@ def write_file_atomically(path, data, mode):
                 written = os.write(fd, view)
                 view = view[written:]
             os.fsync(fd)
+            written = os.fstat(fd)
         finally:
             os.close(fd)
         os.rename(temp, path)
@@ -179,3 +292,4 @@ def write_file_atomically(path, data, mode):
             pass
         raise
     fsync_folder(folder)
+    return written

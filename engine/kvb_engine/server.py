@@ -121,6 +121,7 @@ def peer_check_available():
     return os.path.exists("/proc/net/tcp")
 
 
+INCOMPLETE = object()
 FORBIDDEN_ANSWER = ("403 Forbidden", "Forbidden: connection from another user.")
 # The lookup failed for want of resources, so the owner may be asking: told to try again, not refused.
 UNCHECKED_ANSWER = ("503 Service Unavailable", "Service Unavailable: the connection could not be checked. "
@@ -146,6 +147,32 @@ def answer_unread(connection, timeout, answer):
         pass
 
 
+class PageSource:
+    """What the dashboard page reads: the configuration's shared copy, without the writers' lock,
+    so that a page or a health probe neither parses an unchanged file again nor waits for a
+    writer; and the backups under way."""
+
+    def __init__(self, engine):
+        self.config = engine.config.reader()
+        self.running_job = engine.running_job
+
+
+class RequestReader:
+    """The request stream, noting whether the last line read was whole: a request cut off by the
+    client's end of sending is then told apart from a complete one."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.last_line = b""
+
+    def readline(self, limit=-1):
+        self.last_line = self.stream.readline(limit)
+        return self.last_line
+
+    def __getattr__(self, name):
+        return getattr(self.stream, name)
+
+
 class EngineServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
     # A burst of page loads and saves waits in the queue instead of being reset.
@@ -159,6 +186,7 @@ class EngineServer(http.server.ThreadingHTTPServer):
         self.unchecked = set()
         self.refused_lock = threading.Lock()
         self.refusals = RefusalLog(engine.log)
+        self.origin_refusals = RefusalLog(engine.log, what="request", source="another origin")
         self.max_connections = MAX_CONNECTIONS
         self.open_connections = 0
         self.connections_lock = threading.Lock()
@@ -261,6 +289,20 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
         # A client that stops sending (or reading) holds its thread only this long.
         self.timeout = self.server.read_timeout
         super().setup()
+        self.rfile = RequestReader(self.rfile)
+
+    def parse_request(self):
+        # Only a request whose line and headers end as they should is answered; one cut off by
+        # the end of the client's sending is dropped without work.
+        if not self.raw_requestline.endswith(b"\n"):
+            self.close_connection = True
+            return False
+        if not super().parse_request():
+            return False
+        if self.rfile.last_line not in (b"\r\n", b"\n"):
+            self.close_connection = True
+            return False
+        return True
 
     def refuse(self, status, text):
         body = (text + "\n").encode("utf-8")
@@ -277,7 +319,7 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
             return self.refuse(403, "Forbidden: unknown host.")
         origin = self.headers.get("Origin")
         if post and origin is not None and origin.strip().lower() not in self.server.own_origins():
-            self.server.engine.log.write("Refused a request from another origin.")
+            self.server.origin_refusals.refused()
             return self.refuse(403, "Forbidden: cross-origin request.")
         return True
 
@@ -288,7 +330,7 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
         if url.path != "/":
             return self.refuse(404, "Not found.")
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
-        body = printable(render_dashboard(self.server.engine, query)).encode("utf-8")
+        body = printable(render_dashboard(PageSource(self.server.engine), query)).encode("utf-8")
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
@@ -306,9 +348,12 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
         return length if length >= 0 else None
 
     def read_form(self, length):
+        """The form; None when it cannot be read, INCOMPLETE when the body ended early."""
         if length is None:
             return None
         data = self.rfile.read(length) if length else b""
+        if len(data) < length:
+            return INCOMPLETE
         try:
             pairs = urllib.parse.parse_qsl(data.decode("utf-8"), keep_blank_values=True, errors="strict")
         except (UnicodeDecodeError, ValueError):
@@ -341,6 +386,9 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
         if length is None:
             self.close_connection = True  # where this body ends is unknown
         form = self.read_form(length)
+        if form is INCOMPLETE:
+            self.close_connection = True
+            return
         if self.request_allowed(post=True) is not True:
             return
         path = urllib.parse.urlsplit(self.path).path

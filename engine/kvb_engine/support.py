@@ -60,6 +60,10 @@ class LibraryGone(ActionError):
     pass
 
 
+class ConfigLockUnavailable(ActionError):
+    """The configuration's lock file cannot be opened or locked, so nothing may be written."""
+
+
 def shared_tools_folder():
     value = os.environ.get("KOLVANE_BACKUP_SHARED_DIR", "").strip()
     if value:
@@ -194,13 +198,14 @@ def _open_log(name, folder):
 
 
 class RefusalLog:
-    """Connections refused because they come from another user, logged at a bounded rate: the first
-    at once, then one line a minute with the count while refusals go on, so that no one else can
-    grow the owner's log."""
+    """Refusals logged at a bounded rate: the first at once, then one line a minute with the count
+    while refusals go on, so that no one else can grow the owner's log."""
 
-    def __init__(self, log, interval=REFUSAL_SUMMARY_SECONDS):
+    def __init__(self, log, interval=REFUSAL_SUMMARY_SECONDS, what="connection", source="another user"):
         self.log = log
         self.interval = interval
+        self.what = what
+        self.source = source
         self.lock = threading.Lock()
         self.count = 0
         self.timer = None
@@ -208,7 +213,7 @@ class RefusalLog:
     def refused(self):
         with self.lock:
             if self.timer is None:
-                self.log.write("Refused a connection from another user.")
+                self.log.write("Refused a %s from %s." % (self.what, self.source))
                 self._start_timer()
             else:
                 self.count += 1
@@ -224,6 +229,6 @@ class RefusalLog:
                 self.timer = None
                 return
             count, self.count = self.count, 0
-            self.log.write("Refused %d more connection%s from another user in the last minute." % (
-                count, "" if count == 1 else "s"))
+            self.log.write("Refused %d more %s%s from %s in the last minute." % (
+                count, self.what, "" if count == 1 else "s", self.source))
             self._start_timer()

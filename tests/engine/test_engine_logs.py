@@ -134,12 +134,14 @@ class LinkTest(LogFolderTest):
 
         def write_config():
             config = engine.ConfigStore(self.shared)
-            config.write(engine.default_configuration())
+            with config.locked():
+                config.write(engine.default_configuration())
             self.assertFalse(os.path.islink(config.path))
 
         def take_lock():
-            with engine.ConfigStore(self.shared).locked() as lock:
-                self.assertFalse(lock.held)
+            with self.assertRaises(engine.ConfigLockUnavailable):
+                with engine.ConfigStore(self.shared).locked():
+                    pass
 
         def plant_log_link():
             os.mkdir(self.logs, 0o700)
