@@ -254,6 +254,10 @@ class StatusChange:
         self.duration = duration  # of a successful run, which also moves the average
         self.reported = False  # a failure to write it was logged
 
+    @property
+    def key(self):
+        return (self.name, self.index)
+
     def apply(self, config):
         """Puts the status into `config`; False when the library is no longer configured."""
         library = find_library(config, self.name, self.index)
@@ -285,7 +289,7 @@ class Engine:
         self.full_backup_lock = threading.Lock()
         self.stopping = threading.Event()
         self.schedule = Schedule()
-        # Statuses not yet in the file (it could not be written), by library name.
+        # Statuses not yet in the file (it could not be written), by library name and index.
         self.unrecorded = {}
         self.unrecorded_lock = threading.Lock()
 
@@ -302,8 +306,8 @@ class Engine:
                 carried.append(change)
                 continue
             with self.unrecorded_lock:
-                if self.unrecorded.get(change.name) is change:
-                    del self.unrecorded[change.name]
+                if self.unrecorded.get(change.key) is change:
+                    del self.unrecorded[change.key]
             self.log.write("Status not recorded: library=%s reason=no longer configured" % change.name)
         return carried
 
@@ -312,8 +316,8 @@ class Engine:
         self.config.write(config)
         with self.unrecorded_lock:
             for change in carried:
-                if self.unrecorded.get(change.name) is change:
-                    del self.unrecorded[change.name]
+                if self.unrecorded.get(change.key) is change:
+                    del self.unrecorded[change.key]
         for change in carried:
             if change.reported:
                 self.log.write("Status recorded: library=%s status=%s" % (
@@ -339,8 +343,11 @@ class Engine:
                 for change in first_failures:
                     change.reported = True
             for change in first_failures:
-                self.log.write("Status not recorded: library=%s reason=%s (kept and written again on the "
-                               "next schedule tick)" % (change.name, reason))
+                self.log_unrecorded(change.name, reason)
+
+    def log_unrecorded(self, name, reason):
+        self.log.write("Status not recorded: library=%s reason=%s Kept to be written on the next schedule tick."
+                       % (name, reason if reason.endswith(".") else reason + "."))
 
     def recover_interrupted(self):
         """Backups left "running" by an engine that ended without recording them: done when the
@@ -379,10 +386,9 @@ class Engine:
             for library, changes, _ in found:
                 change = StatusChange(library.name, library.index, changes)
                 change.reported = True
-                self.unrecorded.setdefault(library.name, change)
+                self.unrecorded.setdefault(change.key, change)
         for library, _, _ in found:
-            self.log.write("Status not recorded: library=%s reason=%s (kept and written again on the next "
-                           "schedule tick)" % (library.name, reason))
+            self.log_unrecorded(library.name, reason)
 
     def remove_partial_files(self, library):
         # A folder text no path can have would stop the engine at every start.
@@ -472,9 +478,12 @@ class Engine:
         return job.succeeded
 
     def record(self, job, changes, duration):
+        change = StatusChange(job.name, job.index, changes, duration if job.succeeded else None)
         with self.unrecorded_lock:
-            self.unrecorded[job.name] = StatusChange(job.name, job.index, changes,
-                                                     duration if job.succeeded else None)
+            # A newer status of the same library replaces one still waiting; the dictionary keeps
+            # the order in which they are put into the file.
+            self.unrecorded.pop(change.key, None)
+            self.unrecorded[change.key] = change
         self.record_unrecorded()
 
     def dump(self, job):

@@ -1,11 +1,13 @@
 """Fixtures for the backup engine tests: a throwaway PostgreSQL cluster, the real engine process
 on a free port with a temporary shared tools folder, and small HTTP and file helpers."""
 import atexit
+import grp
 import http.client
 import importlib
 import importlib.util
 import json
 import os
+import pwd
 import secrets
 import shutil
 import signal
@@ -13,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import types
 import urllib.parse
@@ -304,6 +307,50 @@ def process_environment(pid):
     except OSError:
         return {}
     return {k.decode("utf-8", "replace"): v.decode("utf-8", "replace") for k, v in pairs}
+
+
+def save_concurrently(engine, names, timeout=60):
+    """Posts one save per name, all at once; returns {name: (status, kind, text)}."""
+    results = {}
+    barrier = threading.Barrier(len(names))
+
+    def save(name):
+        barrier.wait()
+        body = form(dbname=name, backup_dir="/srv/b", interval_seconds="86400", backup_time="02:00", enabled="1")
+        try:
+            results[name] = engine.post("/save", body, timeout=timeout)
+        except OSError as error:
+            results[name] = (None, None, repr(error))
+
+    threads = [threading.Thread(target=save, args=(name,)) for name in names]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout * 2)
+    return results
+
+
+NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def become_nobody():
+    """For preexec_fn: the child runs as nobody, so that file permissions apply to it."""
+    os.setgroups([])
+    os.setgid(grp.getgrnam("nogroup").gr_gid)
+    os.setuid(pwd.getpwnam("nobody").pw_uid)
+
+
+def save_concurrently_as_nobody(engine, names):
+    """save_concurrently from a process of nobody, which an engine of nobody serves."""
+    client = ("import json,sys\nsys.path.insert(0, %r)\nfrom engine_support import Engine, save_concurrently\n"
+              "engine = Engine(sys.argv[1], port=int(sys.argv[2]))\n"
+              "print(json.dumps(save_concurrently(engine, sys.argv[3:])))\n" % HERE)
+    out = subprocess.run(NOBODY + [SYSTEM_PYTHON, "-c", client, engine.shared_dir, str(engine.port)] + list(names),
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300, cwd="/",
+                         env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
+    if out.returncode != 0:
+        raise RuntimeError(out.stderr)
+    return {name: tuple(result) for name, result in json.loads(out.stdout).items()}
 
 
 class TempFolders:

@@ -380,6 +380,37 @@ class LoadTests(EngineTestCase):
                                  % short_body.getsockname()[1] in engine.output(), 5), engine.output())
         self.assertNotIn("Traceback", engine.output())
 
+    def test_requests_cut_off_by_the_client_are_dropped_unanswered(self):
+        engine = self.start({"libraries": [library("A", "/a")]})
+        before = self.config_bytes()
+        host = ("Host: 127.0.0.1:%d\r\n" % engine.port).encode()
+        form_headers = b"Content-Type: application/x-www-form-urlencoded\r\n"
+        cut_off = {
+            "headers without their end": b"GET / HTTP/1.1\r\n" + host,
+            "a header line without its end": b"GET / HTTP/1.1\r\n" + host.rstrip(),
+            "a request line without its end": b"GET / HTTP/1.1",
+            "a body shorter than announced": b"POST /delete HTTP/1.1\r\n" + host + form_headers +
+                                             b"Content-Length: 40\r\n\r\nindex=0&confirmed=1&lang=en",
+        }
+        for name, data in cut_off.items():
+            with self.subTest(name):
+                sockets = []
+                for _ in range(50):
+                    sock = self.connect(engine, data)
+                    sock.shutdown(socket.SHUT_WR)
+                    sockets.append(sock)
+                self.assertEqual(engine.request("GET", "/", timeout=10)[0], 200)
+                for sock in sockets:
+                    self.assertEqual(sock.recv(100), b"")
+                    sock.close()
+        self.assertEqual(self.config_bytes(), before)
+        # The same request, whole, is answered.
+        sock = self.connect(engine, b"POST /delete HTTP/1.1\r\n" + host + form_headers +
+                            b"Content-Length: 27\r\n\r\nindex=0&confirmed=1&lang=en")
+        sock.shutdown(socket.SHUT_WR)
+        self.assertTrue(sock.recv(100).startswith(b"HTTP/1.0 303"))
+        self.assertEqual(read_config(engine.config_path)["libraries"], [])
+
     def test_burst_of_saves_and_page_loads_all_land(self):
         engine = self.start({"libraries": []})
         results = {"save": [], "page": []}
@@ -429,6 +460,16 @@ class AccessTests(EngineTestCase):
                                       {"Origin": "http://" + own})
         self.assertEqual(status, 303)
         self.assertEqual(read_config(engine.config_path)["libraries"], [])
+
+    def test_cross_origin_refusals_are_logged_at_a_bounded_rate(self):
+        engine = self.start({"libraries": [library("A", "/a")]})
+        for _ in range(200):
+            status, _, _ = engine.request("POST", "/delete", b"index=0&confirmed=1&lang=en",
+                                          {"Origin": "http://evil.example"})
+            self.assertEqual(status, 403)
+        lines = [line for line in engine.output().splitlines() if "another origin" in line]
+        self.assertEqual(len(lines), 1, lines[:3])
+        self.assertTrue(lines[0].endswith("] Refused a request from another origin."))
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to act as another user")
     def test_connection_from_another_user_is_refused(self):
