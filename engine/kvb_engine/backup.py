@@ -203,13 +203,17 @@ def finished_backup_of_run(library):
     return found
 
 
+def left_running(library):
+    status = library.status.lower()
+    return "running" in status or "started" in status
+
+
 def interrupted_statuses(config):
     """The libraries of `config` left running by an engine that ended, each with the status it
     gets (put into `config`) and the run's finished file or None."""
     found = []
     for library in libraries_of(config):
-        status = library.status.lower()
-        if "running" not in status and "started" not in status:
+        if not left_running(library):
             continue
         finished = finished_backup_of_run(library)
         if finished is not None:
@@ -354,6 +358,12 @@ class Engine:
         run's finished file exists (only a complete dump gets its final name; its status write may
         have failed), failed otherwise. Statuses that cannot be written now are kept for the
         scheduler's next tick."""
+        try:
+            # The shared copy, parsed once for the pages as well, tells whether any backup was left running.
+            if not any(left_running(library) for library in libraries_of(self.config.snapshot(missing_ok=False))):
+                return
+        except ConfigUnreadable:
+            return
         try:
             with self.config.locked():
                 try:
