@@ -13,7 +13,8 @@ import threading
 import time
 
 from .support import (ActionError, ConfigLockUnavailable, ConfigUnreadable, INTERRUPTED_TEXT, LibraryGone,
-                      MAX_ERROR_CHARS, PARTIAL_SUFFIX, STATUS_FAILED, STATUS_RUNNING, STATUS_SUCCESS, format_local, local_now, parse_local)
+                      MAX_ERROR_CHARS, PARTIAL_SUFFIX, STATUS_FAILED, STATUS_RUNNING, STATUS_SUCCESS, format_local,
+                      local_now, parse_local)
 from .values import (Library, _INT_TEXT, conninfo_quote, double_value, find_library, is_number, libraries_of,
                      object_entries, safe_name, string_value, trimmed)
 from .schedule import Schedule
@@ -359,8 +360,9 @@ class Engine:
         have failed), failed otherwise. Statuses that cannot be written now are kept for the
         scheduler's next tick."""
         try:
-            # The shared copy, parsed once for the pages as well, tells whether any backup was left running.
-            if not any(left_running(library) for library in libraries_of(self.config.snapshot(missing_ok=False))):
+            # The shared copy, parsed once for the pages too, tells whether any backup was left running.
+            shared = self.config.snapshot(missing_ok=False)
+            if not any(left_running(library) for library in libraries_of(shared)):
                 return
         except ConfigUnreadable:
             return
@@ -384,7 +386,7 @@ class Engine:
             except ConfigUnreadable:
                 return
             return self.keep_unrecorded(found, str(error))
-        for library, changes, path in found:
+        for library, _, path in found:
             if path is not None:
                 self.log.write("Backup finished earlier without its status: library=%s file=%s" % (library.name, path))
             else:

@@ -3,10 +3,8 @@ statuses that could not be written, and the one parsed copy that readers share."
 import errno
 import fcntl
 import importlib
-import json
 import os
 import shutil
-import stat
 import sys
 import tempfile
 import threading
