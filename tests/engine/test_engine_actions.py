@@ -264,7 +264,10 @@ class StartTests(EngineTestCase):
         stale = [os.path.join(self.folders.shared, ".kolvane_backup_gui_config.json.%s.tmp" % token)
                  for token in ("0123456789ab", "ffffffffffff")]
         others = [os.path.join(self.folders.shared, name) for name in (
-            ".kolvane_backup_gui_config.json.notatoken.tmp", ".other.json.0123456789ab.tmp", "config.backup.json")]
+            ".kolvane_backup_gui_config.json.notatoken.tmp", ".other.json.0123456789ab.tmp", "config.backup.json",
+            ".kolvane_backup_gui_config.json.0123456789AB.tmp", ".kolvane_backup_gui_config.json.0123456789a.tmp",
+            ".kolvane_backup_gui_config.json.0123456789abc.tmp", ".kolvane_backup_gui_config.json.0123456789ab.tmp.x",
+            "kolvane_backup_gui_config.json.0123456789ab.tmp")]
         for path in stale + others:
             with open(path, "w") as f:
                 f.write('{"postgres_password": "sec')
