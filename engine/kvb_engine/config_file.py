@@ -111,9 +111,13 @@ class ConfigStore:
             info = os.stat(self.path)
         except OSError:
             return
-        if (info.st_dev, info.st_ino) == (written.st_dev, written.st_ino):
-            with self._snapshot_lock:
+        # Skipped while a reader parses: the writer holds the lock meanwhile, and that reader's
+        # copy of the older file will not match the new file's identity.
+        if (info.st_dev, info.st_ino) == (written.st_dev, written.st_ino) and self._snapshot_lock.acquire(False):
+            try:
                 self._snapshot = (file_identity(info), config)
+            finally:
+                self._snapshot_lock.release()
 
     def remove_stale_temporary_copies(self):
         """Removes temporary copies that a writer killed mid-write left behind; each may hold the

@@ -2,8 +2,10 @@
 statuses that could not be written, and the one parsed copy that readers share."""
 import errno
 import fcntl
+import grp
 import importlib
 import os
+import pwd
 import shutil
 import sys
 import tempfile
@@ -119,7 +121,7 @@ class LockFileTests(unittest.TestCase):
                          "needs root to run the engine as a user whom the lock file's mode keeps out")
     def test_a_lock_file_without_permission_refuses_saves(self):
         folders, path = self.prepare({"libraries": []})
-        nobody = (65534, 65534)
+        nobody = (pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid)
         os.chmod(folders.root, 0o755)
         os.chmod(python_home(), 0o755)
         os.chown(folders.shared, *nobody)
