@@ -181,6 +181,24 @@ class _ConfigLock:
         self.fd = -1
 
     def __enter__(self):
+        # A lock taken on a file that was replaced meanwhile excludes no one: taken again on
+        # the file now at the path, or refused when that cannot be used.
+        while True:
+            fd = self._open_and_lock()
+            try:
+                info = os.stat(self.path, follow_symlinks=False)
+            except FileNotFoundError:
+                info = None
+            held = os.fstat(fd)
+            if info is not None and (info.st_dev, info.st_ino) == (held.st_dev, held.st_ino):
+                break
+            fcntl.flock(fd, fcntl.LOCK_UN)
+            os.close(fd)
+        self.fd = fd
+        self.store._holder.held = True
+        return self
+
+    def _open_and_lock(self):
         # Without blocking on open, so that a FIFO in its place is refused instead of hanging.
         flags = os.O_RDWR | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW | os.O_NONBLOCK
         try:
@@ -193,7 +211,7 @@ class _ConfigLock:
             while True:
                 try:
                     fcntl.flock(fd, fcntl.LOCK_EX)
-                    break
+                    return fd
                 except InterruptedError:
                     continue
                 except OSError as error:
@@ -201,9 +219,6 @@ class _ConfigLock:
         except BaseException:
             os.close(fd)
             raise
-        self.fd = fd
-        self.store._holder.held = True
-        return self
 
     def refusal(self, reason):
         return ConfigLockUnavailable("Shared Configuration could not be locked: the lock file %s %s. "

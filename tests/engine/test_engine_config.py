@@ -10,7 +10,6 @@ import shutil
 import sys
 import tempfile
 import threading
-import time
 import unittest
 from unittest import mock
 
@@ -39,6 +38,14 @@ class Lines:
 def config_bytes(path):
     with open(path, "rb") as handle:
         return handle.read()
+
+
+def lock_waiters(fd):
+    """How many flock calls wait on the file open as `fd`, from /proc/locks."""
+    info = os.fstat(fd)
+    device = "%02x:%02x:%d" % (os.major(info.st_dev), os.minor(info.st_dev), info.st_ino)
+    with open("/proc/locks") as handle:
+        return sum(1 for line in handle if "-> FLOCK" in line and device in line.split())
 
 
 class LockFileTests(unittest.TestCase):
@@ -97,25 +104,36 @@ class LockFileTests(unittest.TestCase):
                 self.assertEqual(engine.stop(), 0)
                 self.assertNotIn("Traceback", engine.output())
 
-    def test_a_lock_file_replaced_by_a_link_during_a_burst_loses_no_acknowledged_save(self):
+    def test_a_lock_file_replaced_during_a_burst_loses_no_acknowledged_save(self):
         folders, path = self.prepare({"libraries": []})
         lock = path + ".lock"
         engine = Engine(folders.shared).start()
         self.addCleanup(engine.stop)
-        held = os.open(lock, os.O_RDWR | os.O_CREAT, 0o600)
-        self.addCleanup(os.close, held)
-        fcntl.flock(held, fcntl.LOCK_EX)
+        old = os.open(lock, os.O_RDWR | os.O_CREAT, 0o600)
+        self.addCleanup(os.close, old)
+        fcntl.flock(old, fcntl.LOCK_EX)
         results = {}
         burst = threading.Thread(target=lambda: results.update(
             save_concurrently(engine, ["Lib%03d" % n for n in range(100)])))
         burst.start()
-        time.sleep(0.5)  # some saves now wait on the old lock file, the rest will find the link
-        os.symlink(lock + ".gone", lock + ".new")
+        self.assertTrue(wait_for(lambda: lock_waiters(old) >= 10, 60))
+        # The lock file is replaced by another, locked here: the saves that waited on the old
+        # one must not write now, but wait on the new one.
+        new = os.open(lock + ".new", os.O_RDWR | os.O_CREAT, 0o600)
+        self.addCleanup(os.close, new)
+        fcntl.flock(new, fcntl.LOCK_EX)
         os.rename(lock + ".new", lock)
-        fcntl.flock(held, fcntl.LOCK_UN)
+        fcntl.flock(old, fcntl.LOCK_UN)
+        self.assertTrue(wait_for(lambda: lock_waiters(new) >= 10, 60))
+        self.assertEqual(read_config(path)["libraries"], [])
+        # Some saves land, then a link takes the lock file's place and the rest are refused.
+        fcntl.flock(new, fcntl.LOCK_UN)
+        self.assertTrue(wait_for(lambda: len(read_config(path)["libraries"]) >= 5, 60))
+        os.symlink(lock + ".gone", lock + ".link")
+        os.rename(lock + ".link", lock)
         burst.join(300)
         self.assertEqual(len(results), 100)
-        self.assert_saved_as_acknowledged(path, results, lock, "is a symbolic link")
+        self.assertGreaterEqual(self.assert_saved_as_acknowledged(path, results, lock, "is a symbolic link"), 5)
 
     @unittest.skipUnless(os.geteuid() == 0 and os.path.exists("/usr/bin/setpriv"),
                          "needs root to run the engine as a user whom the lock file's mode keeps out")
