@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -27,9 +28,6 @@ const QHash<QString, QString>& themeFiles() {
         {"externaldrive.fill", "devices/drive-harddisk-symbolic.svg"},
         {"folder", "places/folder-symbolic.svg"},
         {"gearshape", "emblems/emblem-system-symbolic.svg"},
-        {"folder.fill", "places/folder-symbolic.svg"},
-        {"clock.fill", "actions/document-open-recent-symbolic.svg"},
-        {"clock.arrow.circlepath", "actions/document-open-recent-symbolic.svg"},
         {"calendar.badge.clock", "status/appointment-soon-symbolic.svg"},
         {"lock.open", "status/changes-allow-symbolic.svg"},
         {"lock.open.fill", "status/changes-allow-symbolic.svg"},
@@ -38,12 +36,8 @@ const QHash<QString, QString>& themeFiles() {
         {"play.fill", "actions/media-playback-start-symbolic.svg"},
         {"plus", "actions/list-add-symbolic.svg"},
         {"rectangle.stack.badge.plus", "actions/tab-new-symbolic.svg"},
-        {"server.rack", "places/network-server-symbolic.svg"},
         {"speedometer", "status/power-profile-performance-symbolic.svg"},
         {"trash", "places/user-trash-symbolic.svg"},
-        {"wrench.and.screwdriver", "categories/applications-engineering-symbolic.svg"},
-        {"wrench.and.screwdriver.fill", "categories/applications-engineering-symbolic.svg"},
-        {"bolt.horizontal.circle", "status/network-transmit-receive-symbolic.svg"},
     };
     return files;
 }
@@ -68,7 +62,14 @@ const QStringList& drawnNames() {
                                       "externaldrive.badge.plus",
                                       "externaldrive.connected.to.line.below",
                                       "number.circle",
-                                      "slider.horizontal.3"};
+                                      "slider.horizontal.3",
+                                      "folder.fill",
+                                      "clock.fill",
+                                      "clock.arrow.circlepath",
+                                      "server.rack",
+                                      "wrench.and.screwdriver",
+                                      "wrench.and.screwdriver.fill",
+                                      "bolt.horizontal.circle"};
     return names;
 }
 
@@ -203,6 +204,121 @@ void drawSliders(QPainter& p, qreal s) {
     }
 }
 
+// The outline is drawn with round joins, so the folder's corners read as rounded.
+void drawFolder(QPainter& p, bool filled, qreal s) {
+    const QPolygonF folder({QPointF(s * 0.08, s * 0.22), QPointF(s * 0.38, s * 0.22), QPointF(s * 0.46, s * 0.32),
+                            QPointF(s * 0.92, s * 0.32), QPointF(s * 0.92, s * 0.8), QPointF(s * 0.08, s * 0.8)});
+    if (filled) {
+        p.save();
+        p.setBrush(p.pen().color());
+        p.drawPolygon(folder);
+        p.restore();
+        return;
+    }
+    p.drawPolygon(folder);
+    p.drawLine(QPointF(s * 0.08, s * 0.4), QPointF(s * 0.92, s * 0.4));
+}
+
+void drawClockHands(QPainter& p, QPointF centre, qreal length) {
+    p.drawLine(centre, centre - QPointF(0, length));
+    p.drawLine(centre, centre + QPointF(length * 0.7, length * 0.35));
+}
+
+// A clock face; the filled one has its hands cut out of a solid disc.
+void drawClock(QPainter& p, bool filled, qreal s) {
+    const QPointF centre(s / 2, s / 2);
+    const qreal radius = s * 0.42;
+    if (filled) {
+        p.save();
+        p.setBrush(p.pen().color());
+        p.drawEllipse(centre, radius, radius);
+        p.restore();
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+    } else {
+        p.drawEllipse(centre, radius, radius);
+    }
+    drawClockHands(p, centre, s * 0.24);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// Two short wings behind `tip`, opening against `direction`.
+void drawArrowHead(QPainter& p, QPointF tip, QPointF direction, qreal length) {
+    const QLineF back(tip, tip - direction);
+    for (const qreal turn : {-40.0, 40.0}) {
+        QLineF wing = back;
+        wing.setAngle(back.angle() + turn);
+        wing.setLength(length);
+        p.drawLine(wing);
+    }
+}
+
+// A clock inside a circular arrow that runs back round it: history.
+void drawClockWithCirclePath(QPainter& p, qreal s) {
+    const QRectF ring(s * 0.1, s * 0.1, s * 0.8, s * 0.8);
+    QPainterPath arc;
+    arc.arcMoveTo(ring, 150);
+    arc.arcTo(ring, 150, -300);
+    p.drawPath(arc);
+    // The arc ends at the lower left, running up towards the gap.
+    drawArrowHead(p, arc.currentPosition(), QPointF(-0.5, -0.866), s * 0.16);
+    drawClockHands(p, QPointF(s / 2, s / 2), s * 0.2);
+}
+
+// Three rack units, each with its light on the leading side.
+void drawServerRack(QPainter& p, qreal s) {
+    for (int i = 0; i < 3; ++i) {
+        const QRectF unit(s * 0.1, s * (0.1 + 0.28 * i), s * 0.8, s * 0.24);
+        p.drawRoundedRect(unit, s * 0.05, s * 0.05);
+        p.save();
+        p.setBrush(p.pen().color());
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(unit.left() + s * 0.14, unit.center().y()), s * 0.04, s * 0.04);
+        p.restore();
+        p.drawLine(QPointF(unit.left() + s * 0.3, unit.center().y()), QPointF(unit.right() - s * 0.1, unit.center().y()));
+    }
+}
+
+// A wrench and a screwdriver crossed; the filled pair has solid handles and a solid wrench head.
+void drawWrenchAndScrewdriver(QPainter& p, bool filled, qreal s) {
+    p.save();
+    if (filled) {
+        // Solid shapes and a heavier line, so the pair reads as filled beside the outline.
+        p.setBrush(p.pen().color());
+        QPen heavier = p.pen();
+        heavier.setWidthF(heavier.widthF() * 1.8);
+        p.setPen(heavier);
+    }
+    p.translate(s / 2, s / 2);
+    p.rotate(45);
+    // Screwdriver: handle at the bottom, blade up to a flat tip.
+    p.drawRoundedRect(QRectF(-s * 0.08, s * 0.1, s * 0.16, s * 0.32), s * 0.05, s * 0.05);
+    p.drawLine(QPointF(0, s * 0.1), QPointF(0, -s * 0.38));
+    p.drawLine(QPointF(-s * 0.035, -s * 0.4), QPointF(s * 0.035, -s * 0.4));
+    p.rotate(-90);
+    // Wrench: a straight handle and an open jaw at the top.
+    p.drawRoundedRect(QRectF(-s * 0.05, -s * 0.12, s * 0.1, s * 0.54), s * 0.05, s * 0.05);
+    const QRectF head(-s * 0.15, -s * 0.43, s * 0.3, s * 0.3);
+    QPainterPath jaw;
+    jaw.arcMoveTo(head, 120);
+    jaw.arcTo(head, 120, 300);
+    jaw.lineTo(head.center() - QPointF(0, s * 0.02));
+    jaw.closeSubpath();
+    p.drawPath(jaw);
+    p.restore();
+}
+
+// A circle with a bolt of lightning lying across it.
+void drawHorizontalBoltCircle(QPainter& p, qreal s) {
+    p.drawEllipse(QPointF(s / 2, s / 2), s * 0.42, s * 0.42);
+    const QPolygonF bolt({QPointF(s * 0.22, s * 0.53), QPointF(s * 0.52, s * 0.31), QPointF(s * 0.48, s * 0.46),
+                          QPointF(s * 0.78, s * 0.47), QPointF(s * 0.48, s * 0.69), QPointF(s * 0.52, s * 0.54)});
+    p.save();
+    p.setBrush(p.pen().color());
+    p.setPen(QPen(p.pen().color(), p.pen().widthF() * 0.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolygon(bolt);
+    p.restore();
+}
+
 void drawGlyph(QPainter& p, const QString& name, qreal s) {
     if (name == QLatin1String("arrow.right")) {
         p.drawLine(QPointF(s * 0.12, s * 0.5), QPointF(s * 0.86, s * 0.5));
@@ -216,6 +332,18 @@ void drawGlyph(QPainter& p, const QString& name, qreal s) {
         drawConnectedDrive(p, s);
     } else if (name == QLatin1String("slider.horizontal.3")) {
         drawSliders(p, s);
+    } else if (name.startsWith(QLatin1String("folder"))) {
+        drawFolder(p, name.endsWith(QLatin1String(".fill")), s);
+    } else if (name == QLatin1String("clock.fill")) {
+        drawClock(p, true, s);
+    } else if (name == QLatin1String("clock.arrow.circlepath")) {
+        drawClockWithCirclePath(p, s);
+    } else if (name == QLatin1String("server.rack")) {
+        drawServerRack(p, s);
+    } else if (name.startsWith(QLatin1String("wrench.and.screwdriver"))) {
+        drawWrenchAndScrewdriver(p, name.endsWith(QLatin1String(".fill")), s);
+    } else if (name == QLatin1String("bolt.horizontal.circle")) {
+        drawHorizontalBoltCircle(p, s);
     } else if (name.contains(QLatin1String(".circle"))) {
         drawCircled(p, name, s);
     } else if (name == QLatin1String("hourglass")) {

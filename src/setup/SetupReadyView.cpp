@@ -101,8 +101,9 @@ QWidget* SetupReadyView::makeContent() {
     titles->addWidget(text(localized("You're Ready"), 28, QFont::Bold, primary, content));
     titles->addWidget(
         text(localized("Your Project Libraries are now protected."), 15, QFont::DemiBold, primary, content));
-    titles->addWidget(text(localized("Automatic backups will start today at 02:00."), 14, QFont::Normal,
-                           secondary, content));
+    m_startText = text(QString(), 14, QFont::Normal, secondary, content);
+    m_startText->setObjectName(QStringLiteral("setupReadyStartText"));
+    titles->addWidget(m_startText);
     headline->addLayout(titles);
     headline->addStretch(1);
     layout->addLayout(headline);
@@ -147,16 +148,15 @@ QWidget* SetupReadyView::makeContent() {
     bannerLayout->addWidget(new SetupSymbolView(QStringLiteral("info.circle.fill"), 18,
                                                 color(&SetupPalette::blueAccent), QSize(21, 21), banner),
                             0, Qt::AlignTop);
-    auto* bannerText = text(localized("Your first automatic backup will run today at 02:00.\nYou can change "
-                                      "every setting later in Preferences."),
-                            13, QFont::Normal, primary, banner);
-    bannerText->setWordWrap(true);
-    bannerText->setLineSpacing(4);
-    bannerLayout->addWidget(bannerText, 1);
+    m_bannerText = text(QString(), 13, QFont::Normal, primary, banner);
+    m_bannerText->setObjectName(QStringLiteral("setupReadyBannerText"));
+    m_bannerText->setWordWrap(true);
+    m_bannerText->setLineSpacing(4);
+    bannerLayout->addWidget(m_bannerText, 1);
     layout->addWidget(banner);
     layout->addStretch(1);
 
-    m_placeholder = text(localized("Settings review will be available from Preferences."), 12, QFont::Normal,
+    m_placeholder = text(localized("Settings review will be available from Settings."), 12, QFont::Normal,
                          secondary, content);
     m_placeholder->setObjectName(QStringLiteral("setupSettingsPlaceholder"));
     m_placeholder->setContentsMargins(0, 0, 0, 12);
@@ -217,7 +217,37 @@ void SetupReadyView::activatePrimary() {
         m_openDashboard();
 }
 
+bool SetupReadyView::firstBackupIsToday(const QDateTime& now) {
+    return now.toLocalTime().time() < firstBackupTime;
+}
+
+QString SetupReadyView::startText(const QDateTime& now) {
+    return firstBackupIsToday(now) ? localized("Automatic backups will start today at 02:00.")
+                                   : localized("Automatic backups will start tomorrow at 02:00.");
+}
+
+QString SetupReadyView::bannerText(const QDateTime& now) {
+    // The window's menu item is "Settings...", so the text names that, not a Preferences window.
+    return (firstBackupIsToday(now) ? localized("Your first automatic backup will run today at 02:00.")
+                                    : localized("Your first automatic backup will run tomorrow at 02:00.")) +
+           QLatin1Char('\n') + localized("You can change every setting later in Settings.");
+}
+
+void SetupReadyView::setClock(std::function<QDateTime()> clock) {
+    m_clock = std::move(clock);
+    refresh();
+}
+
+void SetupReadyView::showEvent(QShowEvent* event) {
+    // The screen may stay open past 02:00; the day word is read again whenever it is shown.
+    refresh();
+    SetupBackground::showEvent(event);
+}
+
 void SetupReadyView::refresh() {
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    m_startText->setText(startText(now));
+    m_bannerText->setText(bannerText(now));
     if (!m_state)
         return;
     m_libraryCount->setText(m_state->readyProjectLibraryCount());

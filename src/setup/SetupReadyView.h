@@ -2,7 +2,9 @@
 
 #include "SetupSurface.h"
 
+#include <QDateTime>
 #include <QPointer>
+#include <QTime>
 
 #include <functional>
 
@@ -23,6 +25,17 @@ public:
 
     bool isOpeningDashboard() const { return m_isOpeningDashboard; }
 
+    // The first automatic backup runs at 02:00 local time: today before then, tomorrow after.
+    static inline const QTime firstBackupTime{2, 0};
+    static bool firstBackupIsToday(const QDateTime& now);
+    static QString startText(const QDateTime& now);
+    static QString bannerText(const QDateTime& now);
+    // Tests and screenshots pin the time of day; by default the current time is read.
+    void setClock(std::function<QDateTime()> clock);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* makeSidebar();
     QWidget* makeContent();
@@ -39,4 +52,7 @@ private:
     SetupText* m_libraryCount = nullptr;
     SetupText* m_backupLocation = nullptr;
     SetupText* m_placeholder = nullptr;
+    SetupText* m_startText = nullptr;
+    SetupText* m_bannerText = nullptr;
+    std::function<QDateTime()> m_clock;
 };

@@ -85,9 +85,9 @@ QStringList usedSymbolNames() {
 
 // Names that are meant to share one drawing.
 const QList<QStringList> sharedDrawings = {
-    {"arrow.clockwise", "arrow.clockwise.square"}, {"externaldrive", "externaldrive.fill"},
-    {"folder", "folder.fill"},                    {"clock.fill", "clock.arrow.circlepath"},
-    {"lock.open", "lock.open.fill"},              {"wrench.and.screwdriver", "wrench.and.screwdriver.fill"},
+    {"arrow.clockwise", "arrow.clockwise.square"},
+    {"externaldrive", "externaldrive.fill"},
+    {"lock.open", "lock.open.fill"},
 };
 
 class PlatformTest : public QObject {
@@ -301,6 +301,28 @@ private slots:
             for (auto b = std::next(a); b != drawings.cend(); ++b)
                 if (!meantToShare(a.key(), b.key()))
                     QVERIFY2(a.value() != b.value(), qPrintable(a.key() + " looks like " + b.key()));
+        }
+    }
+
+    void filledSymbolsAreFilled() {
+        // A ".fill" name drawn as an outline reads as its outline twin; it carries clearly more ink.
+        const auto ink = [](const QString& name) {
+            const QImage image = SymbolIcon::pixmap(name, Qt::black, 48).toImage();
+            qint64 total = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    total += qAlpha(image.pixel(x, y));
+            return double(total) / (255.0 * image.width() * image.height());
+        };
+        for (const QString& name : SymbolIcon::knownNames()) {
+            if (!name.endsWith(QLatin1String(".fill")))
+                continue;
+            QVERIFY2(ink(name) > 0.2, qPrintable(name + ": " + QString::number(ink(name))));
+            const QString outline = name.chopped(5);
+            const bool sameFile = !SymbolIcon::themeFile(name).isEmpty() &&
+                                  SymbolIcon::themeFile(name) == SymbolIcon::themeFile(outline);
+            if (SymbolIcon::resolves(outline) && !sameFile)
+                QVERIFY2(ink(name) > ink(outline) * 1.3, qPrintable(name));
         }
     }
 

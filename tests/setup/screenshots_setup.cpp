@@ -1,5 +1,6 @@
 // Renders the wizard's welcome, scan (mid-scan and failed) and ready screens in both schemes.
 #include "Appearance.h"
+#include "SetupReadyView.h"
 #include "SetupState.h"
 #include "SetupWizardView.h"
 #include "UserDefaults.h"
@@ -102,7 +103,15 @@ int main(int argc, char** argv) {
         Shot shot = make(&defaults, healthy, true);
         shot.state->startQuickSetup();
         (void)QTest::qWaitFor([&] { return shot.state->isShowingReady(); }, 5000);
+        // The day word depends on the time of day: once before 02:00, once after it.
+        auto* ready = shot.view->findChild<SetupReadyView*>();
+        const QDate day(2026, 12, 17);
+        if (ready)
+            ready->setClock([day] { return QDateTime(day, QTime(1, 0)); });
         written &= Screenshots::render(shot.view.get(), out, "setup-ready");
+        if (ready)
+            ready->setClock([day] { return QDateTime(day, QTime(15, 0)); });
+        written &= Screenshots::render(shot.view.get(), out, "setup-ready-after-0200");
     }
     QThreadPool::globalInstance()->waitForDone();
     return written ? 0 : 1;

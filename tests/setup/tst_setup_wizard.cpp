@@ -294,6 +294,35 @@ private slots:
         QVERIFY(m_state->isShowingReady());
     }
 
+    void readyScreenNamesTheDayOfTheFirstBackup_data() {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("midnight") << QTime(0, 0) << "today";
+        QTest::newRow("a second before") << QTime(1, 59, 59) << "today";
+        QTest::newRow("at 02:00") << QTime(2, 0) << "tomorrow";
+        QTest::newRow("afternoon") << QTime(15, 0) << "tomorrow";
+        QTest::newRow("late evening") << QTime(23, 59, 59) << "tomorrow";
+    }
+    void readyScreenNamesTheDayOfTheFirstBackup() {
+        QFETCH(QTime, time);
+        QFETCH(QString, day);
+        makeWizard(false);
+        m_state->showDeveloperReady();
+        auto* ready = screen<SetupReadyView>();
+        QVERIFY(ready);
+        const QDateTime now(QDate(2026, 12, 17), time);
+        ready->setClock([now] { return now; });
+        QCOMPARE(find<SetupText>("setupReadyStartText")->text(),
+                 QString("Automatic backups will start %1 at 02:00.").arg(day));
+        QCOMPARE(find<SetupText>("setupReadyBannerText")->text(),
+                 QString("Your first automatic backup will run %1 at 02:00.\n"
+                         "You can change every setting later in Settings.")
+                     .arg(day));
+        click("setupReviewSettingsButton");
+        QCOMPARE(find<SetupText>("setupSettingsPlaceholder")->text(),
+                 "Settings review will be available from Settings.");
+    }
+
     void readyScreenOpensAfreshEachTime() {
         makeWizard(false);
         m_state->showDeveloperReady();
