@@ -11,7 +11,7 @@ HEADINGS = ("#", "Project Library", "Backup Destination", "Schedule", "Automatio
             "Status Time", "Last Finished", "Last Error", "Duration")
 # Percent of the table's width per column, in the order of the headings. Each column is wide
 # enough for its heading's longest word at the sheet's smallest width.
-COLUMN_SHARES = (3, 13, 15, 9, 8, 9, 7, 9, 9, 10, 8)
+COLUMN_SHARES = (3, 13, 14, 9, 9, 9, 7, 9, 9, 10, 8)
 
 STYLE = (
     "body{font-family:sans-serif;margin:16px 20px;background:#f4f5f7;color:#1d1f23}"

@@ -108,7 +108,6 @@ QJsonArray fiveLibraries(const QString& backupDir) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // The platform's own widgets in the application's font, as the application starts them.
     Fonts::applyToApplication();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();

@@ -39,17 +39,12 @@ qreal shownPixels(const QWidget* widget) {
 class AppFontsTest : public QObject {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TestEnvironment> m_environment;
-
 private slots:
-    void initTestCase() {
-        m_environment = std::make_unique<TestEnvironment>();
-        Fonts::applyToApplication();
-    }
+    void initTestCase() { Fonts::applyToApplication(); }
 
     void plainWidgetsShowTheKitsFamilyAtTheDesktopsTextSize() {
-        PythonService engine(m_environment->resourcesDir(), 1);
+        TestEnvironment environment;
+        PythonService engine(environment.resourcesDir(), 1);
         NativeDashboardStore store;
         NativeAddProjectLibrarySheet sheet(NativeLibraryFormModel::Services::of(&engine, &store), {}, {});
         PreferencesView preferences(&engine);

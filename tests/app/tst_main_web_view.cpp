@@ -75,6 +75,21 @@ void waitUntilClicksArrive(QWebEngineView* web) {
     QCOMPARE(web->title(), QStringLiteral("Ready"));
 }
 
+// Scripts of the page that move it away (through the link #away too) or open a window: each is
+// refused and logged.
+void refusesScriptsLeaving(QWebEngineView* web, const SystemLogCapture& log) {
+        const QStringList scripts{"document.getElementById('away').click()",
+                                  "window.location.href = 'https://www.example.com/moved'",
+                                  "window.open('https://www.example.com/window')",
+                                  "window.location.href = 'mailto:help@example.com'"};
+        for (const QString& script : scripts) {
+            const qsizetype before = log.count("[MainWebView] Link not opened outside the view: ");
+            web->page()->runJavaScript(script);
+            QTRY_VERIFY_WITH_TIMEOUT(log.count("[MainWebView] Link not opened outside the view: ") > before,
+                                     10000);
+        }
+}
+
 } // namespace
 
 class MainWebViewTest : public QObject {
@@ -265,16 +280,9 @@ private slots:
         auto* web = qobject_cast<QWebEngineView*>(view.get());
         QVERIFY(web);
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Engine"), 30000);
-        const QStringList scripts{"document.getElementById('away').click()",
-                                  "window.location.href = 'https://www.example.com/moved'",
-                                  "window.open('https://www.example.com/window')",
-                                  "window.location.href = 'mailto:help@example.com'"};
-        for (const QString& script : scripts) {
-            const qsizetype before = log.count("[MainWebView] Link not opened outside the view: ");
-            web->page()->runJavaScript(script);
-            QTRY_VERIFY_WITH_TIMEOUT(log.count("[MainWebView] Link not opened outside the view: ") > before,
-                                     10000);
-        }
+        refusesScriptsLeaving(web, log);
+        if (QTest::currentTestFailed())
+            return;
         web->page()->runJavaScript("document.getElementById('home').click()");
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Next"), 10000);
         QCOMPARE(m_opened, QList<QUrl>{});
@@ -300,16 +308,9 @@ private slots:
         waitUntilClicksArrive(web);
         QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Next"), 10000);
-        const QStringList scripts{"document.getElementById('away').click()",
-                                  "window.location.href = 'https://www.example.com/moved'",
-                                  "window.open('https://www.example.com/window')",
-                                  "window.location.href = 'mailto:help@example.com'"};
-        for (const QString& script : scripts) {
-            const qsizetype before = log.count("[MainWebView] Link not opened outside the view: ");
-            web->page()->runJavaScript(script);
-            QTRY_VERIFY_WITH_TIMEOUT(log.count("[MainWebView] Link not opened outside the view: ") > before,
-                                     10000);
-        }
+        refusesScriptsLeaving(web, log);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_opened, QList<QUrl>{});
     }
 

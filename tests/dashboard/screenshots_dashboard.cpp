@@ -57,7 +57,6 @@ void writeBackup(const QString& folder, const QString& name, int daysAgo, qint64
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    // The platform's own widgets in the application's font, as the application starts them.
     Fonts::applyToApplication();
     QApplication::setStyle(QStringLiteral("Fusion"));
     outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();

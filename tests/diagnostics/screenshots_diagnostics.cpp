@@ -48,7 +48,6 @@ bool renderSheet(const QString& folder, const QString& name, const DiagnosticsDe
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    // The platform's own widgets in the application's font, as the application starts them.
     Fonts::applyToApplication();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     TestEnvironment env;

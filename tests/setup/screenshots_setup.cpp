@@ -42,7 +42,6 @@ Shot make(UserDefaults* defaults, SetupDetectionCalls calls, bool developer = fa
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // The platform's own widgets in the application's font, as the application starts them.
     Fonts::applyToApplication();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);

@@ -181,7 +181,6 @@ QWidget* symbols() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // The platform's own widgets in the application's font, as the application starts them.
     Fonts::applyToApplication();
     QApplication::setStyle(QStringLiteral("Fusion"));
     const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
