@@ -4,6 +4,7 @@
 #include "Appearance.h"
 #include "ApplicationScreens.h"
 #include "FocusRing.h"
+#include "Fonts.h"
 #include "KolvaneProjectBackupApp.h"
 #include "PreferencesView.h"
 #include "PythonService.h"
@@ -19,12 +20,12 @@
 #include <cstdio>
 
 int runApplication(int& argc, char** argv, const std::function<void(QMainWindow*)>& windowOpened) {
-    // The legacy dashboard's GL context sharing is set up when its web module first loads.
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quenstead"));
     QApplication::setApplicationName(QStringLiteral("KOLVANE Project Backup"));
     QApplication::setDesktopFileName(QStringLiteral("kolvane-project-backup"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    Fonts::applyToApplication();
     Appearance::followDesktopScheme();
     FocusRing::applyToStandardWidgets();
     QApplication::setWindowIcon(QIcon(Resources::folder() + QStringLiteral("/kolvane-project-backup.png")));

@@ -7,9 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-DeferredMainWebView::DeferredMainWebView(std::function<void()> prepare, std::function<void()> load, MakeView make,
-                                         QWidget* parent)
-    : QWidget(parent), m_prepare(std::move(prepare)), m_load(std::move(load)), m_make(std::move(make)) {
+DeferredMainWebView::DeferredMainWebView(std::function<void()> load, MakeView make, QWidget* parent)
+    : QWidget(parent), m_load(std::move(load)), m_make(std::move(make)) {
     setObjectName(QStringLiteral("deferredMainWebView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +41,6 @@ bool DeferredMainWebView::event(QEvent* event) {
 }
 
 QCoro::Task<> DeferredMainWebView::makeView() {
-    m_prepare();
     QPointer<DeferredMainWebView> self(this);
     co_await BackgroundWork::run(m_load);
     if (!self)

@@ -19,9 +19,8 @@ class DeferredMainWebView : public QWidget {
 public:
     using MakeView = std::function<QWidget*(QWidget* parent)>;
 
-    // `prepare` runs on the main thread, `load` on a worker, `make` on the main thread again.
-    DeferredMainWebView(std::function<void()> prepare, std::function<void()> load, MakeView make,
-                        QWidget* parent = nullptr);
+    // `load` runs on a worker, `make` on the main thread afterwards.
+    DeferredMainWebView(std::function<void()> load, MakeView make, QWidget* parent = nullptr);
 
     // The real view once it is made.
     QWidget* webView() const { return m_webView; }
@@ -40,7 +39,6 @@ protected:
 private:
     QCoro::Task<> makeView();
 
-    std::function<void()> m_prepare;
     std::function<void()> m_load;
     MakeView m_make;
     QPointer<QProgressBar> m_progress;

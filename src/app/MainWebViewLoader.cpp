@@ -43,11 +43,6 @@ struct Module {
 Module& module() {
     static Module loaded = [] {
         Module result;
-        // Qt WebEngine publishes pages to assistive technology on Linux only with this set; it
-        // must be in place before the engine starts, and even then the page's tree is built
-        // only while a screen reader or other client is active.
-        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
-            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
         // Kept loaded for the life of the process: its web views may live until the end.
         auto* library = new QLibrary(MainWebViewLoader::modulePath());
         result.make = reinterpret_cast<MakeMainWebViewFunction>(library->resolve(makeMainWebViewSymbol));
@@ -75,12 +70,6 @@ void shareGraphicsContexts() {
         context->moveToThread(QCoreApplication::instance()->thread());
         qt_gl_set_global_share_context(context);
     });
-}
-
-// Runs on the main thread before the module loads.
-void prepareGraphics() {
-    // Read by the views' own GL widgets when they are made.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 // Runs on a worker: nothing here touches widgets. Asking whether GL may be used off the main
@@ -129,13 +118,20 @@ bool MainWebViewLoader::isLoaded() {
     return loadedFlag();
 }
 
+void MainWebViewLoader::prepareEnvironment() {
+    // Qt WebEngine publishes pages to assistive technology on Linux only with this set, and even
+    // then builds the page's tree only while a screen reader or other client is active.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+}
+
 WebViewFactory MainWebViewLoader::factory(int loadLimitMilliseconds) {
     return [loadLimitMilliseconds](const QUrl& url, QWidget* parent) -> QWidget* {
         if (triedFlag())
             return makeWebView(url, loadLimitMilliseconds, parent);
         // The first view loads the module on a worker, after its busy indicator is on screen.
         return new DeferredMainWebView(
-            prepareGraphics, loadModule,
+            loadModule,
             [url, loadLimitMilliseconds](QWidget* host) { return makeWebView(url, loadLimitMilliseconds, host); },
             parent);
     };

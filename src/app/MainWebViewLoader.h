@@ -19,4 +19,7 @@ public:
     static QString modulePath();
     // Whether the module (and so Qt WebEngine) has been loaded into this process.
     static bool isLoaded();
+    // Sets what the web engine reads from the environment when it starts. Call from main()
+    // before any thread exists: setting a variable is not safe while another thread reads one.
+    static void prepareEnvironment();
 };

@@ -111,8 +111,10 @@ QFont SetupText::fittedFont(qreal width) const {
     if (full <= width || full <= 0)
         return font;
     // Small steps down to exactly the minimum; fractional sizes exist in points only.
+    const qreal points =
+        m_font.pointSizeF() > 0 ? m_font.pointSizeF() : m_font.pixelSize() * 72.0 / logicalDpiY();
     const auto scaled = [&](qreal scale) {
-        font.setPointSizeF(m_font.pixelSize() * scale * 72.0 / logicalDpiY());
+        font.setPointSizeF(points * scale);
         return font;
     };
     qreal scale = std::max(m_minimumScale, width / full);

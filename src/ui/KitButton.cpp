@@ -3,6 +3,7 @@
 #include "FocusRing.h"
 #include "SymbolIcon.h"
 
+#include <QFontInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,7 +44,8 @@ QColor KitButton::currentBorderColor() const {
 }
 
 int KitButton::symbolSize() const {
-    return m_symbol.isEmpty() ? 0 : m_look.font.pixelSize() > 0 ? m_look.font.pixelSize() : 12;
+    // As tall as the label's text, at whatever size the desktop shows text.
+    return m_symbol.isEmpty() ? 0 : QFontInfo(m_look.font).pixelSize();
 }
 
 QSize KitButton::sizeHint() const {

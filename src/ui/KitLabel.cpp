@@ -101,13 +101,14 @@ QFont KitLabel::displayFont(int width) const {
     return scaledFont(displayScale(width));
 }
 
-// Fractional sizes only exist in points; the device's resolution turns pixels into points.
 QFont KitLabel::scaledFont(qreal scale) const {
     QFont result = font();
     if (scale >= 1.0)
         return result;
-    const qreal pixels = result.pixelSize() > 0 ? result.pixelSize() : QFontInfo(result).pixelSize();
-    result.setPointSizeF(pixels * scale * 72.0 / logicalDpiY());
+    // Fractional sizes only exist in points; the device's resolution turns pixels into points.
+    const qreal points =
+        result.pointSizeF() > 0 ? result.pointSizeF() : result.pixelSize() * 72.0 / logicalDpiY();
+    result.setPointSizeF(points * scale);
     return result;
 }
 

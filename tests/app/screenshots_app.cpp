@@ -3,6 +3,7 @@
 #include "Appearance.h"
 #include "ApplicationScreens.h"
 #include "BrandTransitionView.h"
+#include "Fonts.h"
 #include "LegacyDashboardSheet.h"
 #include "MainWebViewLoader.h"
 #include "ReloadableMainWebView.h"
@@ -55,11 +56,59 @@ private:
     bool m_ok = true;
 };
 
+void writeConfiguration(const TestEnvironment& environment, const QJsonArray& libraries) {
+    QJsonObject config{{"config_version", 1}, {"libraries", libraries}};
+    QFile file(environment.sharedDir() + "/kolvane_backup_gui_config.json");
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(config).toJson());
+}
+
+QJsonArray fiveLibraries(const QString& backupDir) {
+    struct Row {
+        const char* name;
+        const char* status;
+        const char* error;
+        double seconds;
+    };
+    const Row rows[] = {
+        {"Commercial_Spots", "success", "", 42.5},
+        {"Feature_Film_Production_Library_2026", "failed",
+         "pg_dump: error: connection to server at \"127.0.0.1\", port 5432 failed: FATAL: password "
+         "authentication failed for user \"kolvane\"",
+         12.0},
+        {"Archive_2025", "success", "", 380.2},
+        {"Documentary_Series_Season_3", "running", "", 0},
+        {"Music_Video_Edits", "", "", 0},
+    };
+    QJsonArray libraries;
+    int index = 0;
+    for (const Row& row : rows) {
+        QJsonObject entry{{"dbname", row.name},
+                          {"backup_dir", backupDir + "/Project Libraries/" + row.name},
+                          {"interval_seconds", index % 2 ? 604800 : 86400},
+                          {"backup_time", "02:00"},
+                          {"enabled", index != 4}};
+        if (*row.status) {
+            entry.insert("last_backup_status", row.status);
+            entry.insert("last_backup_status_at", "2026-12-17 02:00:04");
+            entry.insert("last_backup_error", row.error);
+        }
+        if (row.seconds > 0) {
+            entry.insert("last_backup_finished", "2026-12-16 02:00:47");
+            entry.insert("last_duration_seconds", row.seconds);
+            entry.insert("avg_duration_seconds", row.seconds * 1.1);
+        }
+        libraries.append(entry);
+        ++index;
+    }
+    return libraries;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    Fonts::applyToApplication();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
@@ -102,12 +151,17 @@ int main(int argc, char** argv) {
         } catch (const PythonService::StartupError&) {
         }
     }(&engine));
-    shots.take(QStringLiteral("legacy-running"), sheetOf(engine), [](QWidget* sheet) {
+    const auto showPage = [](QWidget* sheet) {
         sheet->show();
         QWidget* web = sheet->findChild<ReloadableMainWebView*>()->webView();
         QTRY_VERIFY_WITH_TIMEOUT(!web->property("title").toString().isEmpty(), 30000);
         QTest::qWait(1500);
-    });
+    };
+    shots.take(QStringLiteral("legacy-running"), sheetOf(engine), showPage);
+
+    // The page at the sheet's smallest size with five libraries of long names, paths and texts.
+    writeConfiguration(environment, fiveLibraries(environment.backupDir()));
+    shots.take(QStringLiteral("legacy-running-five-libraries"), sheetOf(engine), showPage);
 
     // The whole window on each branch, over the real screens and this engine; the dashboard
     // lists three libraries.
@@ -120,10 +174,7 @@ int main(int argc, char** argv) {
                                          {"interval_seconds", 86400},
                                          {"backup_time", "02:00"},
                                          {"enabled", true}});
-        QJsonObject config{{"config_version", 1}, {"libraries", libraries}};
-        QFile file(environment.sharedDir() + "/kolvane_backup_gui_config.json");
-        file.open(QIODevice::WriteOnly);
-        file.write(QJsonDocument(config).toJson());
+        writeConfiguration(environment, libraries);
     }
     bool windowsWritten = true;
     for (const QString& branch :

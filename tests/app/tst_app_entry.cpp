@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QFontInfo>
 #include <QTest>
 
 class AppEntryTest : public QObject {
@@ -148,7 +149,7 @@ private slots:
         QVERIFY(left && right);
         QCOMPARE(left->text(), QString("ORVELLE"));
         QCOMPARE(right->text(), QString(" LABS"));
-        QCOMPARE(left->font().pixelSize(), 20);
+        QCOMPARE(QFontInfo(left->font()).pixelSize(), 20);
         QVERIFY(left->font().bold());
     }
 };

@@ -221,6 +221,8 @@ private slots:
         else
             QVERIFY2(QFontDatabase::hasFamily(Fonts::preferredFamily()),
                      "the screens' font is missing: run scripts/bootstrap");
+        // The platform's own widgets in the application's font, as the application starts them.
+        Fonts::applyToApplication();
         m_environment.installResources();
     }
 

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -62,6 +63,22 @@ bool showsAPicture(QWidget* view) {
         for (int x = 0; x < image.width(); x += 7)
             colors.insert(image.pixel(x, y));
     return colors.size() > 1;
+}
+
+// The warnings and errors Qt prints while `work` runs.
+QStringList qtWarningsDuring(const std::function<void()>& work) {
+    static QStringList* caught = nullptr;
+    QStringList messages;
+    caught = &messages;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                caught->append(message);
+        });
+    work();
+    qInstallMessageHandler(previous);
+    caught = nullptr;
+    return messages;
 }
 
 } // namespace
@@ -299,7 +316,13 @@ private slots:
                      ->objectName();
         // GL sharing is set up by the first web view, not by the application's start.
         QVERIFY(!QOpenGLContext::globalShareContext());
-        sheet->open();
+        // The first open prints no warning of Qt's (an attribute set too late would).
+        const QStringList warnings = qtWarningsDuring([&] {
+            sheet->open();
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("runningContent"), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(MainWebViewLoader::isLoaded(), 30000);
+        });
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("runningContent"), 20000);
         QCOMPARE(shown, (QStringList{"stoppedContent", "startingContent", "runningContent"}));
         QWidget* webView = sheet->findChild<ReloadableMainWebView*>()->webView();
@@ -308,7 +331,6 @@ private slots:
         QVERIFY(MainWebViewLoader::isLoaded());
         QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(webView->findChild<QWidget*>("mainWebView")), 10000);
         QVERIFY(QOpenGLContext::globalShareContext());
-        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
         delete sheet;
 
         // Opened again while the engine runs: the module is in place, so the page view is made
@@ -325,13 +347,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(AccessibleTree::find(webView, "Backup Time", QAccessible::EditableText), 20000);
         QVERIFY(AccessibleTree::find(webView, "Frequency"));
         QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(webView), 10000);
+
+        // And in a second window beside the first.
+        QWidget second;
+        second.resize(1200, 800);
+        second.show();
+        auto* other = new LegacyDashboardSheet(service, MainWebViewLoader::factory(), &second);
+        other->open();
+        QWidget* otherView = other->findChild<ReloadableMainWebView*>()->webView();
+        QTRY_COMPARE_WITH_TIMEOUT(otherView->property("title").toString(), QString("KOLVANE Project Backup"),
+                                  30000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(otherView), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(webView), 10000);
+        delete other;
         delete sheet;
         service.stop();
     }
 };
 
 int main(int argc, char** argv) {
-    // As in the application: GL sharing is set up by the first web view.
+    // As in the application: the web engine's environment before any thread; GL sharing is set
+    // up by the first web view.
+    MainWebViewLoader::prepareEnvironment();
     QApplication app(argc, argv);
     LegacyDashboardTest test;
     return QTest::qExec(&test, argc, argv);

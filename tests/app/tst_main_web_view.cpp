@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -72,6 +73,21 @@ void waitUntilClicksArrive(QWebEngineView* web) {
         QTest::qWaitFor([web] { return web->title() == QStringLiteral("Ready"); }, 200);
     }
     QCOMPARE(web->title(), QStringLiteral("Ready"));
+}
+
+// Scripts of the page that move it away (through the link #away too) or open a window: each is
+// refused and logged.
+void refusesScriptsLeaving(QWebEngineView* web, const SystemLogCapture& log) {
+        const QStringList scripts{"document.getElementById('away').click()",
+                                  "window.location.href = 'https://www.example.com/moved'",
+                                  "window.open('https://www.example.com/window')",
+                                  "window.location.href = 'mailto:help@example.com'"};
+        for (const QString& script : scripts) {
+            const qsizetype before = log.count("[MainWebView] Link not opened outside the view: ");
+            web->page()->runJavaScript(script);
+            QTRY_VERIFY_WITH_TIMEOUT(log.count("[MainWebView] Link not opened outside the view: ") > before,
+                                     10000);
+        }
 }
 
 } // namespace
@@ -264,40 +280,64 @@ private slots:
         auto* web = qobject_cast<QWebEngineView*>(view.get());
         QVERIFY(web);
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Engine"), 30000);
-        const QStringList scripts{"document.getElementById('away').click()",
-                                  "window.location.href = 'https://www.example.com/moved'",
-                                  "window.open('https://www.example.com/window')",
-                                  "window.location.href = 'mailto:help@example.com'"};
-        for (const QString& script : scripts) {
-            const qsizetype before = log.count("[MainWebView] Link not opened outside the view: ");
-            web->page()->runJavaScript(script);
-            QTRY_VERIFY_WITH_TIMEOUT(log.count("[MainWebView] Link not opened outside the view: ") > before,
-                                     10000);
-        }
+        refusesScriptsLeaving(web, log);
+        if (QTest::currentTestFailed())
+            return;
         web->page()->runJavaScript("document.getElementById('home').click()");
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Next"), 10000);
         QCOMPARE(m_opened, QList<QUrl>{});
     }
 
-    // The engine's own page, with a library of long values, fits the web view of the legacy
-    // sheet without a horizontal scroll bar.
-    void enginePageFitsTheSheetsWidth() {
+    // A click answers for the one navigation it starts: once the user's click has moved the
+    // page within the engine, a script that moves it away or opens a window, however soon
+    // after, opens nothing outside.
+    void aClickLetsOnlyItsOwnNavigationLeave() {
+        m_server->page("/", 200,
+                       "<html><head><title>Engine</title></head><body style='margin:0'>"
+                       "<a href='/next' style='display:block;height:100px'>next</a>"
+                       "<div style='height:100px'></div>"
+                       "<div style='height:100px' onclick=\"document.title='Ready'\">probe</div></body></html>");
+        m_server->page("/next", 200,
+                       "<html><head><title>Next</title></head><body>"
+                       "<a id='away' href='https://www.example.com/help'>help</a></body></html>");
+        SystemLogCapture log;
+        auto view = make(m_server->url());
+        auto* web = qobject_cast<QWebEngineView*>(view.get());
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Engine"), 30000);
+        waitUntilClicksArrive(web);
+        QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Next"), 10000);
+        refusesScriptsLeaving(web, log);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_opened, QList<QUrl>{});
+    }
+
+    // The engine's own page with five libraries of long names, paths and texts, at the legacy
+    // sheet's smallest width: nothing sticks out sideways, no word is broken inside, each library
+    // takes a few lines, and the form controls use the page's font.
+    void enginePageAtTheSheetsSmallestSize() {
         QProcess python;
         python.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"PY(
 import contextlib, sys
 sys.path.insert(0, sys.argv[1])
 from kvb_engine.page import render_dashboard
+names = ["Commercial_Spots", "Feature_Film_Production_Library_2026", "Archive_2025",
+         "Documentary_Series_Season_3", "Music_Video_Edits"]
 class Config:
     path = "/Users/Shared/Quenstead/kolvane_backup_gui_config.json"
     def locked(self):
         return contextlib.nullcontext()
     def read(self):
-        return {"libraries": [{"dbname": "Feature_Film_Production_Library_2026",
-                               "backup_dir": "/media/DR_BACKUPS/Project Libraries/Feature Film Productions 2026",
+        return {"libraries": [{"dbname": name,
+                               "backup_dir": "/media/DR_BACKUPS/Project Libraries/Feature Film Productions/" + name,
                                "interval_seconds": 604800, "backup_time": "02:00", "enabled": True,
                                "last_backup_status": "failed", "last_backup_status_at": "2026-12-17 02:00:00",
-                               "last_backup_error": "pg_dump: error: connection to server failed"}]}
+                               "last_backup_finished": "2026-12-16 02:00:41", "last_duration_seconds": 41.5,
+                               "last_backup_error": "pg_dump: error: connection to server at 127.0.0.1 failed"}
+                              for name in names]}
 class Engine:
     config = Config()
     def running_job(self, name):
@@ -310,16 +350,54 @@ sys.stdout.write(render_dashboard(Engine(), {}))
         QVERIFY2(html.contains("<table"), python.readAllStandardError().constData());
         m_server->page("/", 200, html);
         auto view = make(m_server->url());
-        view->resize(1040, 600);
+        view->resize(1040, 660);
         auto* web = qobject_cast<QWebEngineView*>(view.get());
         QVERIFY(web);
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("KOLVANE Project Backup"), 30000);
-        QVariant overflow;
-        web->page()->runJavaScript(
-            "document.documentElement.scrollWidth - document.documentElement.clientWidth",
-            [&overflow](const QVariant& result) { overflow = result; });
-        QTRY_VERIFY_WITH_TIMEOUT(overflow.isValid(), 10000);
-        QVERIFY2(overflow.toInt() <= 0, qPrintable(overflow.toString()));
+        const auto evaluate = [web](const QString& script) {
+            QVariant result;
+            web->page()->runJavaScript(script, [&result](const QVariant& value) { result = value; });
+            QTest::qWaitFor([&result] { return result.isValid(); }, 10000);
+            return result;
+        };
+        const int overflow =
+            evaluate("document.documentElement.scrollWidth - document.documentElement.clientWidth").toInt();
+        QVERIFY2(overflow <= 0, qPrintable(QString::number(overflow)));
+        // Words run between spaces and the break points after "_" and "/"; one that spans two
+        // lines was broken inside.
+        const QStringList broken = evaluate(R"JS(
+            const broken = [];
+            for (const cell of document.querySelectorAll('td .v')) {
+                const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+                for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+                    const re = /[^ ]+/g;
+                    for (let m = re.exec(node.data); m; m = re.exec(node.data)) {
+                        const range = document.createRange();
+                        range.setStart(node, m.index);
+                        range.setEnd(node, m.index + m[0].length);
+                        const tops = new Set([...range.getClientRects()].map(r => Math.round(r.top)));
+                        if (tops.size > 1)
+                            broken.push(m[0]);
+                    }
+                }
+            }
+            broken)JS").toStringList();
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(", ")));
+        // Each library: its values and its line of actions.
+        const QVariantList heights = evaluate(R"JS(
+            [...document.querySelectorAll('tr.actions')].map(
+                row => row.getBoundingClientRect().bottom - row.previousElementSibling.getBoundingClientRect().top))JS")
+                                         .toList();
+        QCOMPARE(heights.size(), 5);
+        for (const QVariant& height : heights)
+            QVERIFY2(height.toDouble() <= 110, qPrintable(height.toString()));
+        const QStringList fonts = evaluate(R"JS(
+            [...document.querySelectorAll('input:not([type=hidden]), select, button')].map(
+                control => getComputedStyle(control).fontFamily))JS")
+                                      .toStringList();
+        QVERIFY(!fonts.isEmpty());
+        const QString pageFont = evaluate("getComputedStyle(document.body).fontFamily").toString();
+        QCOMPARE(QSet<QString>(fonts.begin(), fonts.end()), QSet<QString>{pageFont});
     }
 
     // Escape closes the Legacy Dashboard sheet even while a field of the page has focus.

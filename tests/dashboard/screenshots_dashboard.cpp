@@ -1,6 +1,7 @@
 // Renders the dashboard (three libraries: one running, one failed, one healthy with its history
 // open), the empty state and the information sheet, in the light and the dark scheme.
 #include "DashboardFixture.h"
+#include "Fonts.h"
 #include "NativeDashboardBackupHistoryView.h"
 #include "NativeDashboardInfoSheetView.h"
 #include "NativeDashboardView.h"
@@ -56,6 +57,7 @@ void writeBackup(const QString& folder, const QString& name, int daysAgo, qint64
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    Fonts::applyToApplication();
     QApplication::setStyle(QStringLiteral("Fusion"));
     outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(outputFolder);

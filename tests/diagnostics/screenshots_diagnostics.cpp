@@ -2,6 +2,7 @@
 #include "DiagnosticsCheckRow.h"
 #include "DiagnosticsFakes.h"
 #include "DiagnosticsStore.h"
+#include "Fonts.h"
 #include "PreferencesView.h"
 #include "PythonService.h"
 #include "Screenshots.h"
@@ -47,6 +48,7 @@ bool renderSheet(const QString& folder, const QString& name, const DiagnosticsDe
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    Fonts::applyToApplication();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     TestEnvironment env;
     const QString configPath = env.sharedDir() + "/kolvane_backup_gui_config.json";

@@ -320,6 +320,15 @@ class PageTests(EngineTestCase):
         self.assertIn("Backup Time of Alpha", names.named)
         self.assertIn("Frequency of Project Library 2", names.named)
         self.assertIn("Automation of Alpha", names.named)
+        # The check boxes of each row say which action and library they confirm.
+        for name in ("Confirm Backup Now of Alpha", "Confirm Remove of Alpha",
+                     "Confirm Backup Now of Project Library 2", "Confirm Remove of Project Library 2"):
+            self.assertIn(name, names.named)
+        self.assertNotIn("(wrapped)", names.named)
+        # What the server reads stays as it was.
+        text = page.decode("utf-8")
+        self.assertEqual(text.count('name="confirmed" value="1" required'), 4)
+        self.assertEqual(text.count('<input type="hidden" name="index" value="1">'), 3)
 
     def test_lone_surrogate_text_is_shown_and_logged(self):
         os.makedirs(self.folders.shared, mode=0o700)

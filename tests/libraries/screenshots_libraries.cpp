@@ -1,5 +1,7 @@
-// Renders the add and edit sheets in both schemes for review.
+// Renders the add and edit sheets in both schemes for review, and the add sheet with the
+// desktop's text enlarged.
 #include "DeveloperModeSwitch.h"
+#include "Fonts.h"
 #include "NativeAddProjectLibrarySheet.h"
 #include "NativeProjectLibraryEditSheet.h"
 #include "Screenshots.h"
@@ -8,9 +10,12 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QProcess>
 #include <QTest>
 
 namespace {
+
+const QString largeTextArgument = QStringLiteral("--large-text");
 
 SetupProjectLibraryDetectionResult found(const QString& name, bool configured,
                                          SetupDetectionStatus status = SetupDetectionStatus::ok) {
@@ -29,17 +34,9 @@ NativeAddProjectLibrarySheetModel::DiscoveryOptions discovery(const SetupDetecti
     return options;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    TestEnvironment environment;
-    PythonService engine(environment.resourcesDir(), 1);
-    NativeDashboardStore store;
-    bool written = true;
-
+// The add sheet after a scan, with the first found library chosen.
+bool renderAddSheet(PythonService& engine, NativeDashboardStore& store, const QString& directory,
+                    const QString& name) {
     SetupDetectionReport report;
     report.projectServer.status = SetupDetectionStatus::ok;
     report.defaultBackupLocation.path = SharedPaths::sampleBackupPath() + QStringLiteral("/Kolvane");
@@ -50,8 +47,38 @@ int main(int argc, char** argv) {
                                                  discovery(report), {});
     QCoro::waitFor(add->model()->scanForProjectLibraries());
     add->model()->selectDiscoveredLibrary(add->model()->discoveredLibraries().first());
-    written = Screenshots::render(add, directory, QStringLiteral("libraries-add-sheet")) && written;
+    const bool written = Screenshots::render(add, directory, name);
     delete add;
+    return written;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Fonts::applyToApplication();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    const bool largeText = argc > 2 && QString::fromLocal8Bit(argv[2]) == largeTextArgument;
+    TestEnvironment environment;
+    PythonService engine(environment.resourcesDir(), 1);
+    NativeDashboardStore store;
+    bool written = renderAddSheet(engine, store, directory,
+                                  largeText ? QStringLiteral("libraries-add-sheet-large-text")
+                                            : QStringLiteral("libraries-add-sheet"));
+    if (largeText)
+        return written ? 0 : 1;
+    // Again with the desktop's text a quarter larger and the interface unscaled, in a process of
+    // its own: the text resolution is read when the application starts.
+    QProcess enlarged;
+    QProcessEnvironment environmentOfChild = QProcessEnvironment::systemEnvironment();
+    environmentOfChild.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("120"));
+    environmentOfChild.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
+    enlarged.setProcessEnvironment(environmentOfChild);
+    enlarged.setProcessChannelMode(QProcess::ForwardedChannels);
+    enlarged.start(QCoreApplication::applicationFilePath(), {directory, largeTextArgument});
+    written = enlarged.waitForFinished(240000) && enlarged.exitStatus() == QProcess::NormalExit &&
+              enlarged.exitCode() == 0 && written;
 
     // A scan that could not reach the Project Server, in developer mode, after a refused add.
     SetupDeveloperMode::Sources developer;

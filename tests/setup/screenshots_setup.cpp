@@ -1,5 +1,6 @@
 // Renders the wizard's welcome, scan (mid-scan and failed) and ready screens in both schemes.
 #include "Appearance.h"
+#include "Fonts.h"
 #include "SetupReadyView.h"
 #include "SetupState.h"
 #include "SetupWizardView.h"
@@ -42,6 +43,7 @@ Shot make(UserDefaults* defaults, SetupDetectionCalls calls, bool developer = fa
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    Fonts::applyToApplication();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
     QTemporaryDir dir;

@@ -26,6 +26,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThreadPool>
 
@@ -211,6 +212,10 @@ private slots:
         QVERIFY2(engine.waitUntilListening(), qPrintable(engine.output()));
         QString page;
         QVERIFY(QTest::qWaitFor([&] { return !(page = enginePage(engine.url())).isEmpty(); }, 15000));
+        // The values of each row, without the page's break points and cell wrappers.
+        page.remove("<wbr>");
+        page.replace(QRegularExpression("<td title=\"[^\"]*\"><div class=\"v\">"), "<td>");
+        page.replace("</div></td>", "</td>");
         for (const QString name : {"alpha_library", "beta_library"})
             QVERIFY2(page.contains("<td>" + name + "</td><td>" + env.backupDir() +
                                    "</td><td>Daily at 02:00</td>"

@@ -181,6 +181,7 @@ QWidget* symbols() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    Fonts::applyToApplication();
     QApplication::setStyle(QStringLiteral("Fusion"));
     const QString directory = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     const QList<std::pair<QString, QWidget* (*)()>> screens = {{"ui-buttons", buttons},

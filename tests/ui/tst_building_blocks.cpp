@@ -196,13 +196,13 @@ private slots:
     void textsUseInterAndFallBackToTheDesktopFont() {
         const bool installed = QFontDatabase::hasFamily(Fonts::preferredFamily());
         const QFont text = Fonts::system(13, QFont::DemiBold);
-        QCOMPARE(text.family(), installed ? Fonts::preferredFamily() : QGuiApplication::font().family());
-        QCOMPARE(text.pixelSize(), 13);
+        QCOMPARE(text.family(), installed ? Fonts::preferredFamily() : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        QCOMPARE(QFontInfo(text).pixelSize(), 13);
         QCOMPARE(text.weight(), QFont::DemiBold);
         if (installed)
             QCOMPARE(QFontInfo(text).family(), Fonts::preferredFamily());
         Fonts::setPreferredFamilyEnabled(false);
-        QCOMPARE(Fonts::system(13).family(), QGuiApplication::font().family());
+        QCOMPARE(Fonts::system(13).family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
         Fonts::setPreferredFamilyEnabled(true);
         // Technical texts stay monospaced either way (measured: fontconfig does not mark every
         // monospaced family as fixed pitch).

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QFontInfo>
 #include <QTest>
 
 namespace {
@@ -132,7 +133,7 @@ private slots:
 
         auto* button = new KitButton(QStringLiteral("Backup Now"), look);
         Stage stage(button);
-        QCOMPARE(button->font().pixelSize(), labelSize);
+        QCOMPARE(QFontInfo(button->font()).pixelSize(), labelSize);
         QCOMPARE(button->font().weight(), QFont::Bold);
         const QFontMetrics metrics(button->font());
         QCOMPARE(button->sizeHint(), QSize(metrics.horizontalAdvance("Backup Now") + 2 * horizontal,
@@ -203,7 +204,7 @@ private slots:
         Stage stage(badge);
         PaintCounter paints;
         badge->installEventFilter(&paints);
-        QCOMPARE(badge->font().pixelSize(), 11);
+        QCOMPARE(QFontInfo(badge->font()).pixelSize(), 11);
         const QFontMetrics metrics(badge->font());
         QCOMPARE(badge->sizeHint(), QSize(metrics.horizontalAdvance("Healthy") + 20, metrics.height() + 12));
         QCOMPARE(badge->accessibleName(), QStringLiteral("Healthy"));
@@ -261,8 +262,8 @@ private slots:
         QVERIFY(card->height() >= 126);
         QCOMPARE(card->iconView()->size(), QSize(36, 36));
         QCOMPARE(card->iconView()->symbolName(), QStringLiteral("square.stack.3d.up.fill"));
-        QCOMPARE(card->valueLabel()->font().pixelSize(), 24);
-        QCOMPARE(card->titleLabel()->font().pixelSize(), 12);
+        QCOMPARE(QFontInfo(card->valueLabel()->font()).pixelSize(), 24);
+        QCOMPARE(QFontInfo(card->titleLabel()->font()).pixelSize(), 12);
         QCOMPARE(card->detailLabel()->maximumLines(), 2);
         QCOMPARE(card->accessibleName(), QStringLiteral("Libraries"));
 
@@ -369,7 +370,7 @@ private slots:
             return;
         DisclosureGroup* group = view->detailsDisclosure();
         QCOMPARE(group->header()->accessibleName(), QStringLiteral("Technical Details"));
-        QCOMPARE(group->titleLabel()->font().pixelSize(), 12);
+        QCOMPARE(QFontInfo(group->titleLabel()->font()).pixelSize(), 12);
         QVERIFY(!group->isExpanded());
         QVERIFY(!view->detailsLabel()->isVisible());
 
@@ -380,7 +381,7 @@ private slots:
         QCOMPARE(view->detailsLabel()->text(), *details);
         QCOMPARE(view->detailsLabel()->textFormat(), Qt::PlainText);
         QVERIFY(view->detailsLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
-        QCOMPARE(view->detailsLabel()->font().pixelSize(), 11);
+        QCOMPARE(QFontInfo(view->detailsLabel()->font()).pixelSize(), 11);
         // Never cut: the window makes room for every line.
         QLabel* text = view->detailsLabel();
         QTRY_VERIFY2(

@@ -8,6 +8,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <utility>
+
 namespace {
 
 // One named, persistent profile for the process, so that the page's cookies and storage
@@ -23,10 +25,6 @@ QWebEngineProfile* sharedProfile() {
     }();
     return profile;
 }
-
-// How long a click or key press lets one link leave the view (Chromium's own user activation
-// lasts as long).
-constexpr qint64 userActivationMilliseconds = 5000;
 
 // A link address for the log: without user name or password, and short.
 QString loggedAddress(const QUrl& url) {
@@ -54,15 +52,12 @@ MainWebViewCoordinator::MainWebViewCoordinator(QWebEngineProfile* profile, const
     connect(this, &QWebEnginePage::newWindowRequested, this, &MainWebViewCoordinator::windowRequested);
 }
 
-void MainWebViewCoordinator::noteUserActivation() {
-    m_userActivationAt = m_clock.elapsed();
+void MainWebViewCoordinator::noteUserInput() {
+    m_userInputPending = true;
 }
 
-bool MainWebViewCoordinator::takeUserActivation() {
-    const bool active =
-        m_userActivationAt >= 0 && m_clock.elapsed() - m_userActivationAt <= userActivationMilliseconds;
-    m_userActivationAt = -1;
-    return active;
+bool MainWebViewCoordinator::takeUserInput() {
+    return std::exchange(m_userInputPending, false);
 }
 
 void MainWebViewCoordinator::openOutside(const QUrl& url, bool byUser) {
@@ -75,11 +70,15 @@ void MainWebViewCoordinator::openOutside(const QUrl& url, bool byUser) {
 }
 
 bool MainWebViewCoordinator::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    // A click or key press of the user answers for the first page navigation after it only,
+    // wherever that goes.
+    const bool afterUserInput = isMainFrame && takeUserInput();
     if (isEngineAddress(url, m_engineURL))
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    // A script that moves the page away opens nothing outside; a link the user clicks does.
+    // The web engine reports a script's move of the page as a clicked link too, so the user's
+    // input is what tells them apart.
     if (isMainFrame)
-        openOutside(url, type == NavigationTypeLinkClicked && takeUserActivation());
+        openOutside(url, type == NavigationTypeLinkClicked && afterUserInput);
     return false;
 }
 
@@ -87,10 +86,11 @@ bool MainWebViewCoordinator::acceptNavigationRequest(const QUrl& url, Navigation
 // to the desktop as a link would.
 void MainWebViewCoordinator::windowRequested(QWebEngineNewWindowRequest& request) {
     const QUrl url = request.requestedUrl();
+    const bool afterUserInput = takeUserInput();
     if (isEngineAddress(url, m_engineURL))
         load(url);
     else
-        openOutside(url, takeUserActivation());
+        openOutside(url, request.isUserInitiated() && afterUserInput);
 }
 
 QWebEnginePage* MainWebViewCoordinator::createWindow(WebWindowType) {
@@ -170,11 +170,11 @@ void MainWebView::childEvent(QChildEvent* event) {
 
 bool MainWebView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
-        m_coordinator->noteUserActivation();
+        m_coordinator->noteUserInput();
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
-            m_coordinator->noteUserActivation();
+            m_coordinator->noteUserInput();
     }
     return QWebEngineView::eventFilter(watched, event);
 }

@@ -21,8 +21,9 @@ public:
     // Whether the current or a past navigation put a document in place.
     bool hasCommittedPage() const { return m_hasCommittedPage; }
 
-    // A click or key press of the user in the view: for a short while, one link may leave it.
-    void noteUserActivation();
+    // A click or key press of the user in the view: the next link the web engine reports as
+    // clicked, or window it reports as opened by the user, may leave the view.
+    void noteUserInput();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -32,7 +33,7 @@ private:
     // Hands a link to the desktop only when the user just asked for it and it is a web or
     // mail link; anything else is refused and logged.
     void openOutside(const QUrl& url, bool byUser);
-    bool takeUserActivation();
+    bool takeUserInput();
     void windowRequested(QWebEngineNewWindowRequest& request);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void loadTimedOut();
@@ -43,7 +44,7 @@ private:
     QTimer m_loadLimit;
     std::deque<qint64> m_recentReloads;
     QElapsedTimer m_clock;
-    qint64 m_userActivationAt = -1;
+    bool m_userInputPending = false;
     bool m_hasCommittedPage = false;
     bool m_navigationCommitted = false;
     bool m_stoppedByLimit = false;
