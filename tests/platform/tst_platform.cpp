@@ -146,6 +146,9 @@ private slots:
         // copyNew never replaces.
         QVERIFY(!PrivateFile::copyNew(path, copy));
         QVERIFY(PrivateFile::copyNew(path, env.sharedDir() + "/fresh.json"));
+        // Every temporary copy was renamed into place or removed.
+        QCOMPARE(QDir(env.sharedDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({"copy.json", "fresh.json", "secret.json"}));
     }
 
     void configLockExcludesOtherHolders() {
