@@ -16,7 +16,8 @@
 // refuses every write without it, so a save either lands or fails with the lock's reason.
 // Callers read the file after making it: what they write is a change of what is on disk under
 // the lock. On one thread, a writer made while another for the same file lives shares that
-// one's lock (a second flock of ours would wait for ourselves).
+// one's lock (a second flock of ours would wait for ourselves); so a writer lives in one scope
+// and is never held across a co_await.
 class SharedConfigurationWriter {
 public:
     // Locks "<configPath>.lock", waiting at most `maximumWait` (as long as it takes without one).
