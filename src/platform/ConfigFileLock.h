@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // Advisory lock (flock) on the configuration file's sidecar lock file, held for one
 // read-modify-write so that the engine's status writes and ours never overwrite each other.
@@ -26,8 +28,12 @@ public:
     QString failure() const;
 
 private:
-    void open(const QString& lockFilePath);
-    void fail(int code);
+    void lock(std::optional<std::chrono::milliseconds> maximumWait);
+    bool open();
+    bool flock(const QDeadlineTimer& deadline, std::optional<std::chrono::milliseconds> maximumWait);
+    // Whether the locked file is still the one at the path (not replaced meanwhile).
+    bool isCurrent() const;
+    void release();
 
     QString m_path;
     int m_fd = -1;

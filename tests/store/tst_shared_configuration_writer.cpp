@@ -183,9 +183,9 @@ private slots:
         QTest::addColumn<QString>("planted");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a regular lock file") << "nothing" << "";
-        QTest::newRow("a link") << "link" << "it is a symbolic link";
-        QTest::newRow("a folder") << "folder" << "it is a folder";
-        QTest::newRow("a FIFO") << "fifo" << "it is a FIFO";
+        QTest::newRow("a link") << "link" << "is a symbolic link";
+        QTest::newRow("a folder") << "folder" << "is a folder";
+        QTest::newRow("a FIFO") << "fifo" << "is a FIFO";
         QTest::newRow("no permission") << "unreadable" << "Permission denied";
     }
 

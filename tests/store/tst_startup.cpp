@@ -380,8 +380,8 @@ private slots:
         QCOMPARE(readFile(configPath()), content);
         QVERIFY(quarantineCopies().isEmpty());
         QVERIFY(!QFileInfo::exists(NativeDashboardStore::configBackupURL()));
-        const QString failure = "The configuration lock file " + SharedPaths::configLockFilePath() +
-                                " could not be used: it is a folder.";
+        const QString failure = "Shared Configuration could not be locked: the lock file " +
+                                SharedPaths::configLockFilePath() + " is a folder.";
         QVERIFY(logText().contains(failure));
         if (!succeeds)
             QCOMPARE(error.localizedDescription(), failure);
