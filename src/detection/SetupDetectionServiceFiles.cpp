@@ -164,15 +164,14 @@ SetupWritePermissionResult SetupDetectionService::checkWritePermissions(const QS
         path, QStringLiteral(".kolvane_backup_write_test_") +
                   QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     QString failure;
-    if (!PrivateFile::writeAtomically(probe, probeText().toUtf8(), &failure)) {
-        QFile::remove(probe);
-    } else {
+    // Created in place, never through a temporary copy that an interrupted scan could leave
+    // behind. A failed creation removes what it made itself; a file found there is not ours.
+    if (PrivateFile::createNew(probe, probeText().toUtf8(), &failure)) {
         QFile file(probe);
         if (!file.remove())
             failure = file.errorString();
     }
     if (!failure.isEmpty()) {
-        QFile::remove(probe);
         result.message = QStringLiteral("The selected backup destination is not writable.");
         result.technicalDetail = failure;
         return result;

@@ -1,9 +1,9 @@
 // The full scan, its issue list and the save of the engine runtime settings.
 #include "SetupDetectionService.h"
 
-#include "ConfigFileLock.h"
-#include "PrivateFile.h"
+#include "NativeDashboardStore.h"
 #include "RegularFile.h"
+#include "SharedConfigurationWriter.h"
 #include "SharedPaths.h"
 
 #include <QDir>
@@ -33,22 +33,6 @@ void appendIssueIfNeeded(const SetupToolDetectionResult& tool, bool missingIsErr
     const QString detail = tool.path.value_or(tool.searchedPaths.join(QLatin1Char('\n')));
     appendIssue(tool.status, tool.message, detail, missingIsError ? Severity::error : Severity::warning,
                 issues);
-}
-
-QJsonObject defaultEmailAlerts() {
-    return QJsonObject{
-        {QStringLiteral("enabled"), false},
-        {QStringLiteral("recipient"), QString()},
-        {QStringLiteral("sender"), QString()},
-        {QStringLiteral("smtp_server"), QString()},
-        {QStringLiteral("smtp_port"), 587},
-        {QStringLiteral("smtp_user"), QString()},
-        {QStringLiteral("smtp_password"), QString()},
-        {QStringLiteral("use_tls"), true},
-        {QStringLiteral("free_space_multiplier"), 1.25},
-        {QStringLiteral("min_free_gb"), 10},
-        {QStringLiteral("last_sent"), QJsonObject()},
-    };
 }
 
 bool fail(SetupDetectionError* error, const QString& domain, int code, const QString& description) {
@@ -173,10 +157,14 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(
     if (!SharedPaths::ensureFolder(m_options.supportBasePath, 0700))
         return fail(error, errorDomain(), 2, QStringLiteral("The shared tools folder could not be created."));
     const QString path = configurationPath();
-    const ConfigFileLock lock(path + QStringLiteral(".lock"), m_options.configurationLockWait);
-    if (lock.timedOut())
+    // Held from the read to the write: the save changes what is on disk under the lock, or
+    // nothing at all.
+    const SharedConfigurationWriter writer(path, m_options.configurationLockWait);
+    if (writer.timedOut())
         return fail(error, errorDomain(), 2,
                     QStringLiteral("Shared Configuration stayed locked by another writer; nothing was saved."));
+    if (!writer.isLocked())
+        return fail(error, errorDomain(), 2, writer.lockFailure() + QStringLiteral(" Nothing was saved."));
 
     QJsonObject object;
     if (QFileInfo::exists(path)) {
@@ -213,16 +201,12 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(
     }
     object.insert(QStringLiteral("config_version"), 1);
     if (!object.contains(QStringLiteral("email_alerts")))
-        object.insert(QStringLiteral("email_alerts"), defaultEmailAlerts());
+        object.insert(QStringLiteral("email_alerts"), NativeDashboardStore::defaultEmailAlerts());
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
         object.insert(it.key(), it.value());
 
-    // The indented form already ends with one line feed. Slashes are escaped ("\/") in the
-    // file's usual written form; in JSON a slash only stands inside a string, so no value changes.
-    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    bytes.replace("/", "\\/");
     QString writeError;
-    if (!PrivateFile::writeAtomically(path, bytes, &writeError))
+    if (!writer.write(object, &writeError))
         return fail(error, QStringLiteral("QFileDevice"), QFileDevice::WriteError, writeError);
     if (libraryCount)
         *libraryCount = objectEntryCount(object.value(QStringLiteral("libraries")));

@@ -1,10 +1,9 @@
 // Making a chosen folder the backup folder in the shared configuration file.
 #include "DiagnosticsStore.h"
 
-#include "ConfigFileLock.h"
 #include "NativeDashboardStore.h"
-#include "PrivateFile.h"
 #include "RegularFile.h"
+#include "SharedConfigurationWriter.h"
 #include "SharedPaths.h"
 
 #include <QDir>
@@ -78,12 +77,14 @@ DiagnosticsStore::RepairOutcome DiagnosticsStore::writeBackupDestination(const Q
     if (!saved)
         error = QStringLiteral("The shared tools folder could not be created.");
     if (saved) {
-        const ConfigFileLock lock(configPath + QStringLiteral(".lock"),
-                                  std::chrono::milliseconds(lockWaitMilliseconds));
+        // Held from the read to the write, so the repair changes what is on disk under the lock.
+        const SharedConfigurationWriter writer(configPath, std::chrono::milliseconds(lockWaitMilliseconds));
         QJsonObject object;
-        if (lock.timedOut())
+        if (writer.timedOut())
             error = QStringLiteral("Shared Configuration is locked by another writer; nothing was changed.");
-        saved = !lock.timedOut() && readSharedConfigurationObject(configPath, &object, &error) &&
+        else if (!writer.isLocked())
+            error = writer.lockFailure() + QStringLiteral(" Nothing was changed.");
+        saved = writer.isLocked() && readSharedConfigurationObject(configPath, &object, &error) &&
                 writeSharedConfigurationObject(configPath, repairedConfiguration(object, folder), &error);
     }
     if (!saved) {
@@ -162,17 +163,13 @@ bool DiagnosticsStore::readSharedConfigurationObject(const QString& configPath, 
 
 bool DiagnosticsStore::writeSharedConfigurationObject(const QString& configPath, const QJsonObject& object,
                                                       QString* error) {
-    // The indented form sorts every object's keys and ends with exactly one line feed.
-    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    while (bytes.endsWith('\n'))
-        bytes.chop(1);
-    bytes.append('\n');
-    // The file holds the database password: an existing file readable by others is made
-    // owner-only first (never through a link in its place).
-    PrivateFile::restrictToOwner(configPath);
+    // Shares the lock of the writer that the repair holds around its read.
+    const SharedConfigurationWriter writer(configPath);
     QString writeError;
-    if (PrivateFile::writeAtomically(configPath, bytes, &writeError))
+    if (writer.write(object, &writeError))
         return true;
-    *error = QStringLiteral("Shared Configuration could not be written: %1.").arg(writeError);
+    *error = QStringLiteral("Shared Configuration could not be written: %1").arg(writeError);
+    if (!error->endsWith(QLatin1Char('.')))
+        error->append(QLatin1Char('.'));
     return false;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // Advisory lock (flock) on the configuration file's sidecar lock file, held for one
 // read-modify-write so that the engine's status writes and ours never overwrite each other.
@@ -17,15 +19,24 @@ public:
     ConfigFileLock(const ConfigFileLock&) = delete;
     ConfigFileLock& operator=(const ConfigFileLock&) = delete;
 
-    // False when the lock file could not be opened (for example the folder is missing);
-    // callers go on unlocked then, exactly as before the lock existed.
+    // False when the lock file could not be opened or locked (a link, a folder, a FIFO, no
+    // permission, a missing folder) or the wait ran out. Nobody may write the configuration then.
     bool isLocked() const { return m_fd >= 0; }
     // True when another holder kept the lock for longer than the bounded wait.
     bool timedOut() const { return m_timedOut; }
+    // Why the lock is not held, naming the lock file; empty while it is held.
+    QString failure() const;
 
 private:
-    int open(const QString& lockFilePath);
+    void lock(std::optional<std::chrono::milliseconds> maximumWait);
+    bool open();
+    bool flock(const QDeadlineTimer& deadline, std::optional<std::chrono::milliseconds> maximumWait);
+    // Whether the locked file is still the one at the path (not replaced meanwhile).
+    bool isCurrent() const;
+    void release();
 
+    QString m_path;
     int m_fd = -1;
     bool m_timedOut = false;
+    QString m_reason;
 };

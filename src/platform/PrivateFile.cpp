@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,18 +39,45 @@ bool readWhole(const QString& path, QByteArray* bytes, QString* error) {
     return true;
 }
 
+// Opens a new temporary copy for `path` beside it, 0600 and exclusive, so that nothing planted
+// under the name is reused; -1 (errno set) when that failed.
+int openTemporaryCopy(const QString& path, QByteArray* temporary) {
+    const QFileInfo target(path);
+    const QByteArray prefix = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray token =
+            QByteArray::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 16)
+                .rightJustified(12, '0');
+        *temporary = prefix + '.' + token + ".tmp";
+        const int fd = ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
+bool PrivateFile::isTemporaryCopyName(const QString& name, const QString& targetName) {
+    const QString prefix = QLatin1Char('.') + targetName + QLatin1Char('.');
+    const QString suffix = QStringLiteral(".tmp");
+    if (name.size() != prefix.size() + 12 + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        return false;
+    const QStringView token = QStringView(name).mid(prefix.size(), 12);
+    return std::all_of(token.begin(), token.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
 bool PrivateFile::writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    // The temporary file is named "<target>.XXXXXX" beside the target; mkstemp makes it 0600
-    // with O_EXCL, so the password is never readable by others and nothing planted is reused.
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary;
+    const int fd = openTemporaryCopy(path, &temporary);
     if (fd < 0) {
         setError(error, systemError(errno));
         return false;
     }
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // Made owner-only whatever the process's umask left: the copy may hold the password.
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int writeCode = errno;
     if (::close(fd) != 0 || !written) {
         const int code = written ? errno : writeCode;
@@ -86,10 +115,12 @@ bool PrivateFile::copyReplacing(const QString& source, const QString& destinatio
 
 bool PrivateFile::copyNew(const QString& source, const QString& destination, QString* error) {
     QByteArray bytes;
-    if (!readWhole(source, &bytes, error))
-        return false;
+    return readWhole(source, &bytes, error) && createNew(destination, bytes, error);
+}
+
+bool PrivateFile::createNew(const QString& path, const QByteArray& bytes, QString* error) {
     // O_EXCL: an existing file, or a link planted in its place, is never opened.
-    const QByteArray target = QFile::encodeName(destination);
+    const QByteArray target = QFile::encodeName(path);
     const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         setError(error, systemError(errno));

@@ -14,6 +14,8 @@ public:
 
     static QString configFileName() { return QStringLiteral("kolvane_backup_gui_config.json"); }
     static QString configFilePath();
+    // The last valid copy of the configuration file, beside it.
+    static QString configBackupFileName() { return QStringLiteral("config.backup.json"); }
     // Sidecar file that every writer of the configuration file (application and engine) locks.
     static QString configLockFilePath();
     static QString logsFolder();

@@ -31,7 +31,7 @@ QString NativeDashboardStore::configurationURL() {
 }
 
 QString NativeDashboardStore::configBackupURL() {
-    return SharedPaths::sharedToolsFolder() + QStringLiteral("/config.backup.json");
+    return SharedPaths::sharedToolsFolder() + QLatin1Char('/') + SharedPaths::configBackupFileName();
 }
 
 QString NativeDashboardStore::legacyConfigBackupURL() {

@@ -148,15 +148,17 @@ public:
     // The bytes that writeConfigurationObject writes: normalised, keys sorted, indented, one final
     // line feed.
     static QByteArray configurationFileBytes(const QJsonObject& configuration);
-    // Normalises and replaces configurationURL() atomically; a new file is 0600. Callers doing a
-    // read-modify-write hold ConfigFileLock around it.
+    // Normalises and replaces configurationURL() atomically, owner-only, through
+    // SharedConfigurationWriter: under the configuration lock, refused without it. Callers doing
+    // a read-modify-write hold a SharedConfigurationWriter around it, whose lock this one shares.
     static bool writeConfigurationObject(const QJsonObject& configuration,
                                          NativeConfigurationError* error = nullptr);
     static QJsonObject defaultConfiguration(const std::optional<QString>& configError = std::nullopt);
     static QJsonObject defaultEmailAlerts();
 
     // Startup validation, repair and restore. validateConfigurationForStartup() takes the
-    // configuration lock itself; the three steps below it expect the caller to hold it.
+    // configuration lock itself for its whole run; the writes of the steps below it share that
+    // lock, or take it themselves when called alone.
     static QString restoredFromBackupNotice();
     static QString damagedSettingsNotice();
     // The banner of a damaged file that no copy could be made of, so it was left in place.
@@ -164,6 +166,10 @@ public:
     // Without `lockWait` the validation waits for the lock as long as it takes. With it, when the
     // lock is not had in time, nothing is repaired or written: it logs that and returns true
     // without a notice, so the caller reads the file as it is and the next call tries again.
+    // A lock file that cannot be used at all (a link, a folder, a FIFO, no permission) is logged
+    // too; then only a valid file passes, anything else fails with the lock's reason. The first
+    // locked call of a process for a shared tools folder removes the temporary copies that
+    // interrupted writers left there.
     static bool validateConfigurationForStartup(std::optional<QString>& notice,
                                                 NativeConfigurationError* error = nullptr,
                                                 const QDateTime& now = QDateTime::currentDateTime(),

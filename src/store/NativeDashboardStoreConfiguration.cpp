@@ -1,8 +1,8 @@
 #include "NativeDashboardStore.h"
 
 #include "NativeJson.h"
-#include "PrivateFile.h"
 #include "RegularFile.h"
+#include "SharedConfigurationWriter.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -105,19 +105,16 @@ QJsonObject NativeDashboardStore::normalizedConfiguration(const QJsonObject& con
 }
 
 QByteArray NativeDashboardStore::configurationFileBytes(const QJsonObject& configuration) {
-    // QJsonObject keeps its keys sorted, so the indented form lists them in ascending order.
-    QByteArray bytes = QJsonDocument(normalizedConfiguration(configuration)).toJson(QJsonDocument::Indented);
-    while (bytes.endsWith('\n'))
-        bytes.chop(1);
-    bytes.append('\n');
-    return bytes;
+    return SharedConfigurationWriter::fileBytes(normalizedConfiguration(configuration));
 }
 
 bool NativeDashboardStore::writeConfigurationObject(const QJsonObject& configuration,
                                                     NativeConfigurationError* error) {
     const QString path = configurationURL();
+    // Shares the lock of a writer this thread already holds (the startup validation's).
+    const SharedConfigurationWriter writer(path);
     QString message;
-    if (PrivateFile::writeAtomically(path, configurationFileBytes(configuration), &message))
+    if (writer.write(normalizedConfiguration(configuration), &message))
         return true;
     if (error)
         *error = NativeConfigurationError::fileOperation(message, path);

@@ -1,14 +1,15 @@
 #include "NativeDashboardStore.h"
 
-#include "ConfigFileLock.h"
 #include "PrivateFile.h"
 #include "RegularFile.h"
+#include "SharedConfigurationWriter.h"
 #include "SharedPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QMutex>
+#include <QSet>
 
 namespace {
 
@@ -87,28 +88,20 @@ bool validateReadableConfiguration(const QJsonObject& object, std::optional<QStr
     return true;
 }
 
-// Copies that a writer killed before its rename left behind; each may hold the password. Our
-// writers name theirs "<target>.XXXXXX", the engine ".<target>.<12 hex digits>.tmp". Called only
-// under the configuration lock, which every writer holds while its copy exists.
-void removeLeftoverTemporaryCopies() {
+// Copies that a writer killed before its rename left behind may hold the password. They are
+// removed once per process start for each shared tools folder, not on every reload: a reload
+// cannot tell a copy left long ago from one of a start that failed a moment ago.
+void removeLeftoverTemporaryCopiesOnce(const SharedConfigurationWriter& writer) {
+    static QMutex mutex;
+    static QSet<QString> cleanedFolders;
+    const QMutexLocker locker(&mutex);
     const QString folder = SharedPaths::sharedToolsFolder();
-    const QString config = QRegularExpression::escape(SharedPaths::configFileName());
-    const QString backup =
-        QRegularExpression::escape(QFileInfo(NativeDashboardStore::configBackupURL()).fileName());
-    const QRegularExpression leftover(
-        QStringLiteral("\\A(?:(?:%1|%2)\\.[A-Za-z0-9]{6}|\\.%1\\.[0-9a-f]{12}\\.tmp)\\z")
-            .arg(config, backup));
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        if (!leftover.match(name).hasMatch())
-            continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        if (QFile::remove(path))
-            NativeDashboardStore::logNativeDashboard(
-                QStringLiteral(
-                    "Removed a temporary copy of the configuration left by an interrupted write: ") +
-                path);
-    }
+    if (cleanedFolders.contains(folder) || !writer.isLocked())
+        return;
+    cleanedFolders.insert(folder);
+    for (const QString& path : writer.removeLeftoverTemporaryCopies())
+        NativeDashboardStore::logNativeDashboard(
+            QStringLiteral("Removed a temporary copy of the configuration left by an interrupted write: ") + path);
 }
 
 } // namespace
@@ -138,13 +131,10 @@ bool NativeDashboardStore::validateConfigurationForStartup(
                             SharedPaths::sharedToolsFolder()));
         return false;
     }
-    std::optional<ConfigFileLock> lock;
-    if (lockWait)
-        lock.emplace(SharedPaths::configLockFilePath(), *lockWait);
-    else
-        lock.emplace();
+    // Held for the whole validation: every write, copy and removal below happens under it.
+    const SharedConfigurationWriter writer(configurationURL(), lockWait);
     const QString path = configurationURL();
-    if (lock->timedOut()) {
+    if (writer.timedOut()) {
         logNativeDashboard(
             QStringLiteral("Configuration validation: the configuration lock was not had within "
                            "%1 ms; reading without repair at ")
@@ -152,9 +142,19 @@ bool NativeDashboardStore::validateConfigurationForStartup(
             path + QLatin1Char('.'));
         return true;
     }
+    if (!writer.isLocked()) {
+        // Nothing is repaired or written without the lock. A file that reads as valid is shown
+        // as it is; anything else fails with the lock's reason.
+        logNativeDashboard(QStringLiteral("Configuration validation: ") + writer.lockFailure() +
+                           QStringLiteral(" Nothing was repaired at ") + path + QLatin1Char('.'));
+        if (validConfigurationAt(path))
+            return true;
+        setError(error, NativeConfigurationError::fileOperation(writer.lockFailure(),
+                                                                SharedPaths::configLockFilePath()));
+        return false;
+    }
     logReport(QStringLiteral("startup_begin"), QStringLiteral("not run"), QStringLiteral("none"));
-    if (lock->isLocked())
-        removeLeftoverTemporaryCopies();
+    removeLeftoverTemporaryCopiesOnce(writer);
 
     if (!QFileInfo::exists(path)) {
         if (!writeConfigurationObject(defaultConfiguration(), error))
@@ -276,7 +276,7 @@ bool NativeDashboardStore::backupCurrentConfigurationIfValid(NativeConfiguration
         return true;
     }
     QString message;
-    if (PrivateFile::copyReplacing(path, configBackupURL(), &message))
+    if (SharedConfigurationWriter(path).copyConfiguration(configBackupURL(), &message))
         return true;
     setError(error, NativeConfigurationError::fileOperation(message, configBackupURL()));
     return false;

@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(fileMode(m_env->sharedDir()), 0700);
         const QByteArray bytes = readFile(configPath());
         QVERIFY(bytes.endsWith("}\n") && !bytes.endsWith("\n\n"));
-        QVERIFY2(bytes.contains(R"("\/usr\/bin\/psql")"), bytes.constData());
+        QVERIFY2(bytes.contains(R"("/usr/bin/psql")"), bytes.constData());
         const QJsonObject saved = readJson(configPath());
         QCOMPARE(saved.value("libraries"), QJsonValue(QJsonArray()));
         QCOMPARE(saved.value("config_version"), QJsonValue(1));

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -146,6 +147,9 @@ private slots:
         // copyNew never replaces.
         QVERIFY(!PrivateFile::copyNew(path, copy));
         QVERIFY(PrivateFile::copyNew(path, env.sharedDir() + "/fresh.json"));
+        // Every temporary copy was renamed into place or removed.
+        QCOMPARE(QDir(env.sharedDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({"copy.json", "fresh.json", "secret.json"}));
     }
 
     void configLockExcludesOtherHolders() {
@@ -158,6 +162,30 @@ private slots:
         QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), -1);
         ::close(fd);
         QCOMPARE(fileMode(SharedPaths::configLockFilePath()), 0600);
+    }
+
+    // A lock file replaced while a writer waited: the writer then locks the file now at the
+    // path, so it still excludes everyone who comes after it.
+    void configLockFollowsAReplacedLockFile() {
+        TestEnvironment env;
+        QDir().mkpath(env.sharedDir());
+        const QString path = SharedPaths::configLockFilePath();
+        auto first = std::make_unique<ConfigFileLock>();
+        QVERIFY(first->isLocked());
+        std::unique_ptr<ConfigFileLock> second;
+        std::thread waiter([&] { second = std::make_unique<ConfigFileLock>(path, std::chrono::seconds(60)); });
+        QThread::msleep(100);
+        QFile replacement(path + ".new");
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.close();
+        QVERIFY(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
+        first.reset();
+        waiter.join();
+        QVERIFY(second->isLocked());
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), -1);
+        ::close(fd);
     }
 
     void userDefaultsSignalEveryWrite() {

@@ -233,8 +233,8 @@ private slots:
             QVERIFY(!QFileInfo(path).isSymLink());
             QCOMPARE(fileMode(path), 0600);
             QVERIFY(TestFiles::readFile(path).contains("secret-pw"));
-            QCOMPARE(QDir(SharedPaths::sharedToolsFolder()).entryList({SharedPaths::configFileName() + ".*"}),
-                     QStringList());
+            QCOMPARE(QDir(SharedPaths::sharedToolsFolder()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList({SharedPaths::configFileName(), SharedPaths::configFileName() + ".lock"}));
         }) << false;
         QTest::addRow("configuration: detected settings saved")
             << configName << "target" << std::function<void()>([] {

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <cstddef>
@@ -69,13 +68,9 @@ int runWriter(int argc, char** argv) {
 class InterruptedWritersTest : public QObject {
     Q_OBJECT
 
+    // The writers keep their temporary copies hidden; nothing else in the folder is.
     QStringList temporaryCopies(const QString& folder) const {
-        const QRegularExpression copy(QStringLiteral("\\.[A-Za-z0-9]{6}\\z"));
-        QStringList found;
-        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            if (copy.match(name).hasMatch() && !name.endsWith(".lock"))
-                found.append(name);
-        return found;
+        return QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden);
     }
 
 private slots:

@@ -2,6 +2,7 @@
 #include "FileMode.h"
 #include "NativeDashboardStore.h"
 #include "NativeJson.h"
+#include "SharedPaths.h"
 #include "StoreTestSupport.h"
 #include "TestEnvironment.h"
 #include "Unprivileged.h"
@@ -333,46 +334,57 @@ private slots:
     }
 
     // Each writer keeps a temporary copy, possibly holding the password, until its rename; one
-    // killed in between leaves it behind for the next start to remove under the lock.
-    void leftoverTemporaryCopiesAreRemoved() {
+    // killed in between leaves it behind. While another holder has the lock, its copy may be one
+    // being written right now: nothing goes then, and the next validation removes it.
+    void leftoverTemporaryCopiesWaitForTheLock() {
         QVERIFY(writeFile(configPath(), R"({"config_version":1,"libraries":[],"email_alerts":{}})"));
-        const QStringList leftovers{"kolvane_backup_gui_config.json.AbCdEf",
-                                    "kolvane_backup_gui_config.json.x7Y2z9", "config.backup.json.QwErTy",
-                                    ".kolvane_backup_gui_config.json.0123456789ab.tmp"};
-        const QStringList kept{"kolvane_backup_gui_config.json.lock",
-                               "kolvane_backup_gui_config.json.backup.json",
-                               "kolvane_backup_gui_config.json.AbCdE",
-                               "kolvane_backup_gui_config.json.AbCdEfG",
-                               "other.json.AbCdEf",
-                               ".kolvane_backup_gui_config.json.notatoken123.tmp",
-                               "kolvane_backup_gui_config.bad_20260304_050607.json"};
-        for (const QString& name : leftovers + kept)
-            QVERIFY(writeFile(m_env->sharedDir() + "/" + name, R"({"postgres_password":"secret"})"));
-        const auto present = [this](const QStringList& names) {
-            QStringList found;
-            for (const QString& name : names)
-                if (QFileInfo::exists(m_env->sharedDir() + "/" + name))
-                    found.append(name);
-            return found;
-        };
-
-        // Another holder of the lock may be writing one of them right now: nothing goes then.
+        const QString leftover = m_env->sharedDir() + "/.kolvane_backup_gui_config.json.0123456789ab.tmp";
+        const QString userCopy = m_env->sharedDir() + "/kolvane_backup_gui_config.json.backup";
+        QVERIFY(writeFile(leftover, R"({"postgres_password":"secret"})"));
+        QVERIFY(writeFile(userCopy, R"({"postgres_password":"secret"})"));
         {
             ConfigFileLock held;
             std::optional<QString> notice;
             NativeConfigurationError error;
             QVERIFY(NativeDashboardStore::validateConfigurationForStartup(notice, &error, m_now,
                                                                           std::chrono::milliseconds(50)));
-            QCOMPARE(present(leftovers), leftovers);
+            QVERIFY(QFileInfo::exists(leftover));
         }
         bool ok = false;
         validate(&ok);
         QVERIFY(ok);
-        QCOMPARE(present(leftovers), QStringList());
-        QCOMPARE(present(kept), kept);
-        QVERIFY(logText().contains(
-            "Removed a temporary copy of the configuration left by an interrupted write: " +
-            m_env->sharedDir() + "/config.backup.json.QwErTy"));
+        QVERIFY(!QFileInfo::exists(leftover));
+        QVERIFY(QFileInfo::exists(userCopy));
+    }
+
+    // A lock file that cannot be used at all: nothing is repaired or written, a valid file is
+    // read as it is, and anything else fails naming the lock file.
+    void unusableLockRepairsNothing_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("valid, needs migrating") << QByteArray(R"({"config_error":"old"})") << true;
+        QTest::newRow("damaged") << damaged << false;
+        QTest::newRow("missing") << QByteArray() << false;
+    }
+
+    void unusableLockRepairsNothing() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, succeeds);
+        QVERIFY(QDir().mkpath(SharedPaths::configLockFilePath()));
+        if (!content.isEmpty())
+            QVERIFY(writeFile(configPath(), content));
+        std::optional<QString> notice;
+        NativeConfigurationError error;
+        QCOMPARE(NativeDashboardStore::validateConfigurationForStartup(notice, &error, m_now), succeeds);
+        QCOMPARE(notice, std::nullopt);
+        QCOMPARE(readFile(configPath()), content);
+        QVERIFY(quarantineCopies().isEmpty());
+        QVERIFY(!QFileInfo::exists(NativeDashboardStore::configBackupURL()));
+        const QString failure = "Shared Configuration could not be locked: the lock file " +
+                                SharedPaths::configLockFilePath() + " is a folder.";
+        QVERIFY(logText().contains(failure));
+        if (!succeeds)
+            QCOMPARE(error.localizedDescription(), failure);
     }
 
     // A FIFO in place of the file used to block the reader in open() for good, with no window.
