@@ -42,17 +42,33 @@ QByteArray entriesThatAreNotObjects(qsizetype count) {
     return bytes + "]}";
 }
 
+QByteArray defaultFile() {
+    return NativeDashboardStore::configurationFileBytes(NativeDashboardStore::defaultConfiguration());
+}
+
+QByteArray hugeLibraryName() {
+    return R"({"config_version":1,"libraries":[{"dbname":")" + QByteArray(3 * 1024 * 1024, 'n') +
+           R"(","backup_dir":"/nowhere"}]})";
+}
+
+QByteArray millionEntries() {
+    return entriesThatAreNotObjects(1000000);
+}
+
+QByteArray twentyMegabytes() {
+    return entriesThatAreNotObjects(10 * 1024 * 1024);
+}
+
+QByteArray twentyMegabytesNotJson() {
+    return twentyMegabytes().chopped(2);
+}
+
 const std::vector<Case> cases{
-    {"baseline: default file", [] { return NativeDashboardStore::configurationFileBytes(
-                                        NativeDashboardStore::defaultConfiguration()); }},
-    {"3 MB library name",
-     [] {
-         return R"({"config_version":1,"libraries":[{"dbname":")" + QByteArray(3 * 1024 * 1024, 'n') +
-                R"(","backup_dir":"/nowhere"}]})";
-     }},
-    {"1,000,000 entries not objects", [] { return entriesThatAreNotObjects(1000000); }},
-    {"20 MB, entries not objects", [] { return entriesThatAreNotObjects(10 * 1024 * 1024); }},
-    {"20 MB, not JSON", [] { return entriesThatAreNotObjects(10 * 1024 * 1024).chopped(2); }},
+    {"baseline: default file", &defaultFile},           // what any reload takes
+    {"3 MB library name", &hugeLibraryName},            // one value far over its bound
+    {"1,000,000 entries not objects", &millionEntries}, // a million shape errors, 2 MB
+    {"20 MB, entries not objects", &twentyMegabytes},   // the same at 20 MB
+    {"20 MB, not JSON", &twentyMegabytesNotJson},       // parsed up to its end, then damaged
 };
 
 qint64 statusKilobytes(const QByteArray& field) {
@@ -67,8 +83,9 @@ qint64 statusKilobytes(const QByteArray& field) {
 
 // The log's entries: each starts a line with "[<time>] ".
 qint64 largestEntry(const QByteArray& log) {
-    static const QRegularExpression start(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] "),
-                                          QRegularExpression::MultilineOption);
+    static const QRegularExpression start(
+        QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] "),
+        QRegularExpression::MultilineOption);
     const QString text = QString::fromLatin1(log);
     qint64 largest = 0;
     qsizetype previous = -1;
@@ -115,6 +132,12 @@ int runCase(int index) {
     return 0;
 }
 
+const char* verdict(bool baseline, bool met) {
+    if (baseline)
+        return "";
+    return met ? "met" : "MISSED";
+}
+
 struct Measured {
     qint64 fileBytes = 0;
     std::vector<double> peaks;
@@ -140,10 +163,12 @@ int main(int argc, char** argv) {
             QTemporaryDir root;
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("KOLVANE_BACKUP_SHARED_DIR"), root.path() + QStringLiteral("/shared"));
+            environment.insert(QStringLiteral("KOLVANE_BACKUP_SHARED_DIR"),
+                               root.path() + QStringLiteral("/shared"));
             child.setProcessEnvironment(environment);
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), QString::number(index)});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--case"), QString::number(index)});
             if (!child.waitForFinished(-1) || child.exitCode() != 0) {
                 std::fprintf(stderr, "Case \"%s\" failed.\n", cases[size_t(index)].name);
                 return 1;
@@ -171,9 +196,9 @@ int main(int argc, char** argv) {
         std::printf("  %-30s file %9lld bytes  peak %7.0f kB (range %.0f-%.0f), above baseline %5.1f x file;"
                     "  resident after %7.0f kB;  largest log entry %6lld bytes  %s\n",
                     cases[size_t(index)].name, static_cast<long long>(measured.fileBytes), peak,
-                    BenchRounds::quantile(measured.peaks, 0), BenchRounds::quantile(measured.peaks, 1), multiple,
-                    BenchRounds::median(measured.residents), static_cast<long long>(measured.largestEntry),
-                    index == 0 ? "" : caseMet ? "met" : "MISSED");
+                    BenchRounds::quantile(measured.peaks, 0), BenchRounds::quantile(measured.peaks, 1),
+                    multiple, BenchRounds::median(measured.residents),
+                    static_cast<long long>(measured.largestEntry), verdict(index == 0, caseMet));
     }
     std::printf("Goal: peak above baseline <= 20 x file size, no log entry over the bound: %s\n",
                 met ? "met" : "MISSED");

@@ -231,7 +231,8 @@ SetupDetectionService::detectProjectLibraries(const std::optional<QString>& psql
             libraries.append(library);
     }
     logDebug(QStringLiteral("Project Libraries check: final_count=") + QString::number(libraries.size()) +
-             QStringLiteral(", final_names=") + BoundedText::list(namesOf(libraries), QStringLiteral(", "), QString()));
+             QStringLiteral(", final_names=") +
+             BoundedText::list(namesOf(libraries), QStringLiteral(", "), QString()));
     return libraries;
 }
 

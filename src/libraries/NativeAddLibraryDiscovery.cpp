@@ -49,7 +49,8 @@ QString technicalDetails(const SetupDetectionReport& report,
         QStringLiteral("configured count: ") + QString::number(report.configuration.libraryCount),
         QStringLiteral("detected count: ") + QString::number(report.projectLibraries.size()),
         QStringLiteral("displayed count: ") + QString::number(displayedLibraries.size()),
-        QStringLiteral("detected names: ") + BoundedText::list(reportedNames(report), QStringLiteral(", "), none),
+        QStringLiteral("detected names: ") +
+            BoundedText::list(reportedNames(report), QStringLiteral(", "), none),
         QStringLiteral("displayed names: ") +
             BoundedText::list(displayedNames(displayedLibraries), QStringLiteral(", "), none),
         QStringLiteral("filtering: ") +
@@ -66,8 +67,10 @@ QString summaryLogLine(const SetupDetectionReport& report,
            QString::number(report.configuration.libraryCount) + QStringLiteral("; detected_count=") +
            QString::number(report.projectLibraries.size()) + QStringLiteral("; displayed_count=") +
            QString::number(displayedLibraries.size()) + QStringLiteral("; detected_names=") +
-           BoundedText::list(reportedNames(report), QStringLiteral(", "), QString()) + QStringLiteral("; displayed_names=") +
-           BoundedText::list(displayedNames(displayedLibraries), QStringLiteral(", "), QString()) + QStringLiteral("; filtering=") +
+           BoundedText::list(reportedNames(report), QStringLiteral(", "), QString()) +
+           QStringLiteral("; displayed_names=") +
+           BoundedText::list(displayedNames(displayedLibraries), QStringLiteral(", "), QString()) +
+           QStringLiteral("; filtering=") +
            BoundedText::list(filteringReasons, QStringLiteral("; "), QStringLiteral("none"));
 }
 

@@ -48,8 +48,7 @@ public:
 
         void append(const QString& item);
         // Appends what `make` returns, calling it only while items are still kept.
-        template <typename Make>
-        void appendMade(Make make) {
+        template <typename Make> void appendMade(Make make) {
             if (items.size() < listItemLimit)
                 items.append(make());
             ++total;

@@ -65,7 +65,8 @@ bool LogFile::append(const QString& path, const QByteArray& entry) {
     const QByteArray bytes =
         entry.size() <= limit
             ? entry
-            : BoundedText::cutBytes(QByteArrayView(entry).chopped(entry.endsWith('\n') ? 1 : 0), limit - 1) + '\n';
+            : BoundedText::cutBytes(QByteArrayView(entry).chopped(entry.endsWith('\n') ? 1 : 0), limit - 1) +
+                  '\n';
     const QFileInfo info(path);
     const QByteArray folderPath = QFile::encodeName(info.absolutePath());
     const QByteArray name = QFile::encodeName(info.fileName());

@@ -141,13 +141,13 @@ NativeDashboardLoadResult NativeDashboardStore::load(const QString& context) {
     for (const NativeProjectLibrary& library : libraries)
         result.libraryNames.append(library.name);
     result.validationErrors = configurationShapeErrors(*object);
-    logNativeDashboard(QStringLiteral("Dashboard reload result: context=") + context +
-                       QStringLiteral(", library_count=") + QString::number(result.libraryCount) +
-                       QStringLiteral(", library_names=") +
-                       BoundedText::list(result.libraryNames, QStringLiteral(", "), QStringLiteral("<none>")) +
-                       QStringLiteral(", validation=") +
-                       BoundedText::list(result.validationErrors, QStringLiteral("; "), QStringLiteral("valid")) +
-                       QStringLiteral(", error=<none>"));
+    logNativeDashboard(
+        QStringLiteral("Dashboard reload result: context=") + context + QStringLiteral(", library_count=") +
+        QString::number(result.libraryCount) + QStringLiteral(", library_names=") +
+        BoundedText::list(result.libraryNames, QStringLiteral(", "), QStringLiteral("<none>")) +
+        QStringLiteral(", validation=") +
+        BoundedText::list(result.validationErrors, QStringLiteral("; "), QStringLiteral("valid")) +
+        QStringLiteral(", error=<none>"));
     return result;
 }
 

@@ -124,8 +124,8 @@ void describeRootObject(const QJsonObject& root, ReportValues& values) {
         values.libraryArrayKey = QStringLiteral("libraries (missing, defaults to empty list)");
     } else if (!libraries.isArray()) {
         values.libraryArrayKey = QStringLiteral("libraries (present, not a list)");
-        values.rejectedReasons.append(QStringLiteral("libraries value is ") + NativeJson::kindName(libraries) +
-                                      QStringLiteral(", expected list"));
+        values.rejectedReasons.append(QStringLiteral("libraries value is ") +
+                                      NativeJson::kindName(libraries) + QStringLiteral(", expected list"));
     } else {
         const QJsonArray entries = libraries.toArray();
         const NativeDashboardStore::LibraryDiagnostics diagnostics =
@@ -233,7 +233,8 @@ NativeDashboardStore::LibraryDiagnostics NativeDashboardStore::libraryDiagnostic
         diagnostics.names.appendMade([&] {
             const QJsonValue name = entry.toObject().value(QStringLiteral("dbname"));
             const QString trimmed = name.isString() ? name.toString().trimmed() : QString();
-            return trimmed.isEmpty() ? QStringLiteral("Project Library %1 (missing dbname)").arg(i + 1) : trimmed;
+            return trimmed.isEmpty() ? QStringLiteral("Project Library %1 (missing dbname)").arg(i + 1)
+                                     : trimmed;
         });
     }
     return diagnostics;

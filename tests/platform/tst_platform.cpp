@@ -17,8 +17,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStringDecoder>
@@ -387,7 +387,8 @@ private slots:
         QTest::newRow("three-byte characters") << euro.repeated(3000);
         QTest::newRow("surrogate pairs") << face.repeated(3000);
         for (int shift = 0; shift < 4; ++shift)
-            QTest::addRow("mixed, shifted by %d", shift) << QString(shift, 'a') + (euro + face + "\u00e9x").repeated(900);
+            QTest::addRow("mixed, shifted by %d", shift)
+                << QString(shift, 'a') + (euro + face + "\u00e9x").repeated(900);
     }
     void boundedTextCutsOnWholeCharacters() {
         QFETCH(QString, text);

@@ -215,8 +215,8 @@ private slots:
         const QRegularExpressionMatch match = marker.match(decoded);
         QVERIFY2(match.hasMatch(), entry.right(80).constData());
         // What was kept and what was counted make up the whole message.
-        const QString kept = decoded.sliced(decoded.indexOf(entryMessage(0, 1)), match.capturedStart() -
-                                                                               decoded.indexOf(entryMessage(0, 1)));
+        const QString kept = decoded.sliced(decoded.indexOf(entryMessage(0, 1)),
+                                            match.capturedStart() - decoded.indexOf(entryMessage(0, 1)));
         QCOMPARE(kept.toUtf8().size() + match.captured(1).toLongLong(), huge.toUtf8().size());
     }
 

@@ -44,7 +44,8 @@ private slots:
             << QByteArray(R"({"libraries":[{})" + QByteArray(",0").repeated(20) + "]}") << twenty;
         QTest::newRow("the rest are counted")
             << QByteArray(R"({"libraries":[{})" + QByteArray(",0").repeated(1000) + R"(],"email_alerts":1})")
-            << twenty + QStringList{"980 more entries of libraries must be objects.", "email_alerts must be an object."};
+            << twenty + QStringList{"980 more entries of libraries must be objects.",
+                                    "email_alerts must be an object."};
     }
 
     void shapeErrors() {

@@ -184,9 +184,11 @@ private slots:
         QCOMPARE(store.load("dashboard").libraryNames, QStringList{name});
 
         const QString line = logEntries("Dashboard reload result:").last();
-        QVERIFY(line.startsWith("Dashboard reload result: context=dashboard, library_count=1, library_names=" +
-                                name.first(1000)));
-        QVERIFY2(line.endsWith(" more bytes not shown>, validation=valid, error=<none>"), qPrintable(line.right(100)));
+        QVERIFY(
+            line.startsWith("Dashboard reload result: context=dashboard, library_count=1, library_names=" +
+                            name.first(1000)));
+        QVERIFY2(line.endsWith(" more bytes not shown>, validation=valid, error=<none>"),
+                 qPrintable(line.right(100)));
         QVERIFY(line.toUtf8().size() < 2 * BoundedText::valueLimit);
         for (const qsizetype size : logEntrySizes())
             QVERIFY2(size <= LogFile::entryLimit, qPrintable(QString::number(size)));
@@ -211,7 +213,8 @@ private slots:
         QCOMPARE(quarantined.size(), 1);
         const qsizetype reason = quarantined.first().indexOf(". Reason: ");
         QCOMPARE(quarantined.first().sliced(reason + 10), errors.join("; "));
-        const QString copy = quarantined.first().first(reason).sliced(QString("Configuration quarantined at ").size());
+        const QString copy =
+            quarantined.first().first(reason).sliced(QString("Configuration quarantined at ").size());
         QCOMPARE(TestFiles::readFile(copy), damaged);
         QVERIFY(logText().contains("Exact validation error: " + errors.join("; ") + "\n"));
         QVERIFY(logText().contains(

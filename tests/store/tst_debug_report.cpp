@@ -412,7 +412,7 @@ private slots:
                  (QStringList{"A", "Project Library 2 (missing dbname)", "Project Library 3 (missing dbname)",
                               "Project Library 6 (missing dbname)"}));
         QCOMPARE(diagnostics.rejectedReasons.items, (QStringList{"libraries[3] is null, expected object",
-                                                           "libraries[4] is string, expected object"}));
+                                                                 "libraries[4] is string, expected object"}));
     }
 };
 
