@@ -2,6 +2,7 @@
 
 #include "SetupDetectionSupport.h"
 
+#include "BoundedText.h"
 #include "EventLog.h"
 #include "RegularFile.h"
 #include "SharedPaths.h"
@@ -97,14 +98,7 @@ QString SetupDetectionService::commandPreview(const QString& executablePath, con
 }
 
 QString SetupDetectionService::summary(const QString& text, int limit) {
-    QString flattened = text;
-    flattened.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    flattened = flattened.trimmed();
-    if (flattened.isEmpty())
-        return QStringLiteral("<empty>");
-    if (flattened.size() > limit)
-        return flattened.left(limit) + QStringLiteral("...");
-    return flattened;
+    return BoundedText::summary(text, limit);
 }
 
 QStringList SetupDetectionService::nonEmptyLines(const QString& text) {

@@ -1,6 +1,7 @@
 // Database checks of SetupDetectionService, all through psql.
 #include "SetupDetectionService.h"
 
+#include "BoundedText.h"
 #include "SetupDetectionSupport.h"
 
 #include <QFileInfo>
@@ -191,7 +192,7 @@ SetupDetectionService::detectProjectLibraries(const std::optional<QString>& psql
     const QList<SetupProjectLibraryDetectionResult> configured = configuredProjectLibraries();
     logDebug(QStringLiteral("Project Libraries check: configured_count=") +
              QString::number(configured.size()) + QStringLiteral(", configured_names=") +
-             namesOf(configured).join(QStringLiteral(", ")));
+             BoundedText::list(namesOf(configured), QStringLiteral(", "), QString()));
     if (!psqlPath) {
         logDebug(QStringLiteral("Project Libraries live check skipped: psql path missing. Falling back to "
                                 "configured libraries."));
@@ -218,7 +219,7 @@ SetupDetectionService::detectProjectLibraries(const std::optional<QString>& psql
     const QStringList discoveredNames = namesOf(discovered);
     logDebug(QStringLiteral("Project Libraries live check: discovered_count=") +
              QString::number(discovered.size()) + QStringLiteral(", discovered_names=") +
-             discoveredNames.join(QStringLiteral(", ")));
+             BoundedText::list(discoveredNames, QStringLiteral(", "), QString()));
     if (discovered.isEmpty()) {
         logDebug(QStringLiteral(
             "Project Libraries live check returned no libraries. Falling back to configured libraries."));
@@ -230,7 +231,8 @@ SetupDetectionService::detectProjectLibraries(const std::optional<QString>& psql
             libraries.append(library);
     }
     logDebug(QStringLiteral("Project Libraries check: final_count=") + QString::number(libraries.size()) +
-             QStringLiteral(", final_names=") + namesOf(libraries).join(QStringLiteral(", ")));
+             QStringLiteral(", final_names=") +
+             BoundedText::list(namesOf(libraries), QStringLiteral(", "), QString()));
     return libraries;
 }
 

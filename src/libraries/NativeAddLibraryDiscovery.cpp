@@ -1,5 +1,6 @@
 #include "NativeAddLibraryDiscovery.h"
 
+#include "BoundedText.h"
 #include "NativeLibraryFormRules.h"
 
 namespace NativeAddLibraryDiscovery {
@@ -20,10 +21,6 @@ QStringList displayedNames(const QList<NativeDiscoveredProjectLibrary>& librarie
     for (const NativeDiscoveredProjectLibrary& library : libraries)
         names.append(library.name);
     return names;
-}
-
-QString joinedOr(const QStringList& items, const QString& separator, const QString& none) {
-    return items.isEmpty() ? none : items.join(separator);
 }
 
 } // namespace
@@ -52,11 +49,12 @@ QString technicalDetails(const SetupDetectionReport& report,
         QStringLiteral("configured count: ") + QString::number(report.configuration.libraryCount),
         QStringLiteral("detected count: ") + QString::number(report.projectLibraries.size()),
         QStringLiteral("displayed count: ") + QString::number(displayedLibraries.size()),
-        QStringLiteral("detected names: ") + joinedOr(reportedNames(report), QStringLiteral(", "), none),
+        QStringLiteral("detected names: ") +
+            BoundedText::list(reportedNames(report), QStringLiteral(", "), none),
         QStringLiteral("displayed names: ") +
-            joinedOr(displayedNames(displayedLibraries), QStringLiteral(", "), none),
+            BoundedText::list(displayedNames(displayedLibraries), QStringLiteral(", "), none),
         QStringLiteral("filtering: ") +
-            joinedOr(filteringReasons, QStringLiteral("; "), QStringLiteral("none")),
+            BoundedText::list(filteringReasons, QStringLiteral("; "), QStringLiteral("none")),
         QStringLiteral("config path: ") + report.configuration.path,
     }
         .join(QLatin1Char('\n'));
@@ -69,9 +67,11 @@ QString summaryLogLine(const SetupDetectionReport& report,
            QString::number(report.configuration.libraryCount) + QStringLiteral("; detected_count=") +
            QString::number(report.projectLibraries.size()) + QStringLiteral("; displayed_count=") +
            QString::number(displayedLibraries.size()) + QStringLiteral("; detected_names=") +
-           reportedNames(report).join(QStringLiteral(", ")) + QStringLiteral("; displayed_names=") +
-           displayedNames(displayedLibraries).join(QStringLiteral(", ")) + QStringLiteral("; filtering=") +
-           joinedOr(filteringReasons, QStringLiteral("; "), QStringLiteral("none"));
+           BoundedText::list(reportedNames(report), QStringLiteral(", "), QString()) +
+           QStringLiteral("; displayed_names=") +
+           BoundedText::list(displayedNames(displayedLibraries), QStringLiteral(", "), QString()) +
+           QStringLiteral("; filtering=") +
+           BoundedText::list(filteringReasons, QStringLiteral("; "), QStringLiteral("none"));
 }
 
 bool didFail(const SetupDetectionReport& report,

@@ -1,5 +1,6 @@
 #include "EventLog.h"
 
+#include "BoundedText.h"
 #include "LogFile.h"
 #include "SharedPaths.h"
 
@@ -10,7 +11,9 @@ QString EventLog::isoTimestamp(const QDateTime& time) {
 }
 
 QString EventLog::entry(const QString& message, const QDateTime& now) {
-    return QLatin1Char('[') + isoTimestamp(now) + QStringLiteral("] ") + message + QLatin1Char('\n');
+    const QString head = QLatin1Char('[') + isoTimestamp(now) + QStringLiteral("] ");
+    // Cut here, before the message is encoded, so that the log file's own bound never cuts again.
+    return head + BoundedText::cut(message, LogFile::entrySizeLimit() - head.size() - 1) + QLatin1Char('\n');
 }
 
 void EventLog::append(const QString& fileName, const QString& message) {

@@ -14,6 +14,7 @@ public:
     static void append(const QString& fileName, const QString& message);
     static void appendTo(const QString& filePath, const QString& message,
                          const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // The entry, with the message cut so that the whole takes at most LogFile::entrySizeLimit() bytes.
     static QString entry(const QString& message, const QDateTime& now);
     static QString isoTimestamp(const QDateTime& time);
 };

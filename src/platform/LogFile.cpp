@@ -1,10 +1,12 @@
 #include "LogFile.h"
 
+#include "BoundedText.h"
 #include "PrivateFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <mutex>
@@ -49,11 +51,22 @@ qint64 LogFile::sizeLimit() {
     return testLimit > 0 ? testLimit : defaultSizeLimit;
 }
 
+qint64 LogFile::entrySizeLimit() {
+    return std::min(entryLimit, sizeLimit());
+}
+
 void LogFile::setSizeLimitForTesting(qint64 bytes) {
     testSizeLimit.store(bytes);
 }
 
-bool LogFile::append(const QString& path, const QByteArray& bytes) {
+bool LogFile::append(const QString& path, const QByteArray& entry) {
+    const qint64 limit = entrySizeLimit();
+    // The entry's final line feed is kept out of the cut and put back after it.
+    const QByteArray bytes =
+        entry.size() <= limit
+            ? entry
+            : BoundedText::cutBytes(QByteArrayView(entry).chopped(entry.endsWith('\n') ? 1 : 0), limit - 1) +
+                  '\n';
     const QFileInfo info(path);
     const QByteArray folderPath = QFile::encodeName(info.absolutePath());
     const QByteArray name = QFile::encodeName(info.fileName());

@@ -1,5 +1,6 @@
 #include "NativeConfigurationSnapshot.h"
 
+#include "BoundedText.h"
 #include "NativeDashboardStore.h"
 
 #include <QJsonArray>
@@ -27,10 +28,9 @@ QString NativeConfigurationSnapshot::logSummary() const {
         QStringLiteral("path=") + path,
         QStringLiteral("library_count=") + QString::number(libraryCount),
         QStringLiteral("library_names=") +
-            (libraryNames.isEmpty() ? QStringLiteral("<none>") : libraryNames.join(QStringLiteral(", "))),
-        QStringLiteral("validation=") + (validationErrors.isEmpty()
-                                             ? QStringLiteral("valid")
-                                             : validationErrors.join(QStringLiteral("; "))),
+            BoundedText::list(libraryNames, QStringLiteral(", "), QStringLiteral("<none>")),
+        QStringLiteral("validation=") +
+            BoundedText::list(validationErrors, QStringLiteral("; "), QStringLiteral("valid")),
         QStringLiteral("read_error=") + readError.value_or(QStringLiteral("<none>")),
         QStringLiteral("raw_config=") + rawContent.value_or(QStringLiteral("<unavailable>")),
     }

@@ -19,7 +19,8 @@ struct NativeConfigurationSnapshot {
     // Redacted file text; absent when the file cannot be read as text.
     std::optional<QString> rawContent;
 
-    // Six "key=value" items joined with "; "; the raw content is inserted unchanged.
+    // Six "key=value" items joined with "; "; the lists show their first items and count the rest,
+    // the raw content is inserted as it was read.
     QString logSummary() const;
     // Trimmed name compared ignoring case and diacritics.
     bool containsLibrary(const QString& name) const;

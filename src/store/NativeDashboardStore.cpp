@@ -1,5 +1,6 @@
 #include "NativeDashboardStore.h"
 
+#include "BoundedText.h"
 #include "EventLog.h"
 #include "NativeDashboardConfiguration.h"
 #include "Pasteboard.h"
@@ -16,10 +17,6 @@ const QString noLibrariesMessage = QStringLiteral("No Project Libraries found ye
 // The file identifier written into banner log lines.
 QString thisFile() {
     return QFileInfo(QString::fromUtf8(std::source_location::current().file_name())).fileName();
-}
-
-QString joinedOr(const QStringList& items, const QString& separator, const QString& fallback) {
-    return items.isEmpty() ? fallback : items.join(separator);
 }
 
 } // namespace
@@ -144,13 +141,13 @@ NativeDashboardLoadResult NativeDashboardStore::load(const QString& context) {
     for (const NativeProjectLibrary& library : libraries)
         result.libraryNames.append(library.name);
     result.validationErrors = configurationShapeErrors(*object);
-    logNativeDashboard(QStringLiteral("Dashboard reload result: context=") + context +
-                       QStringLiteral(", library_count=") + QString::number(result.libraryCount) +
-                       QStringLiteral(", library_names=") +
-                       joinedOr(result.libraryNames, QStringLiteral(", "), QStringLiteral("<none>")) +
-                       QStringLiteral(", validation=") +
-                       joinedOr(result.validationErrors, QStringLiteral("; "), QStringLiteral("valid")) +
-                       QStringLiteral(", error=<none>"));
+    logNativeDashboard(
+        QStringLiteral("Dashboard reload result: context=") + context + QStringLiteral(", library_count=") +
+        QString::number(result.libraryCount) + QStringLiteral(", library_names=") +
+        BoundedText::list(result.libraryNames, QStringLiteral(", "), QStringLiteral("<none>")) +
+        QStringLiteral(", validation=") +
+        BoundedText::list(result.validationErrors, QStringLiteral("; "), QStringLiteral("valid")) +
+        QStringLiteral(", error=<none>"));
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoundedText.h"
 #include "EngineState.h"
 #include "NativeConfigurationError.h"
 #include "NativeConfigurationSnapshot.h"
@@ -188,9 +189,10 @@ public:
     static QString describe(const NativeConfigurationError& error);
 
     // Configuration debug report and redaction.
+    // Gathered only to be shown: the first names and reasons are kept, the rest counted.
     struct LibraryDiagnostics {
-        QStringList names;
-        QStringList rejectedReasons;
+        BoundedText::List names;
+        BoundedText::List rejectedReasons;
     };
     static QString configurationDebugReport(const QString& stage,
                                             const std::optional<QStringList>& validationOverride,
@@ -201,7 +203,7 @@ public:
         const QString& stage, bool exists, qint64 rawContentLength, const QString& rawContent,
         const QString& parseResult, const QStringList& validationErrors, const QString& configVersion,
         const QString& topLevelKeys, const QString& libraryArrayKey, qint64 libraryCount,
-        const QStringList& libraryNames, const QStringList& rejectedLibraryReasons,
+        const BoundedText::List& libraryNames, const BoundedText::List& rejectedLibraryReasons,
         const QString& migrationResult, const QString& backupRestoreAction);
     static LibraryDiagnostics libraryDiagnostics(const QJsonArray& entries);
     static std::optional<QString> redactedConfigurationContent(const QString& path);

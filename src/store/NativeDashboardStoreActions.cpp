@@ -2,6 +2,7 @@
 // completion wait, the full backup and the removal; and the helpers all four actions share.
 #include "NativeDashboardStore.h"
 
+#include "BoundedText.h"
 #include "NativeDashboardConfiguration.h"
 #include "NativeDashboardStoreError.h"
 #include "NativeEngineRequest.h"
@@ -9,7 +10,6 @@
 
 #include <QCoroTimer>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -61,22 +61,7 @@ std::optional<QString> NativeDashboardStore::redirectValue(const QString& name,
 }
 
 QString NativeDashboardStore::summary(const QString& text, int limit) {
-    QString flattened = text;
-    flattened.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    flattened = flattened.trimmed();
-    if (flattened.isEmpty())
-        return QStringLiteral("<empty>");
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, flattened);
-    int count = 0;
-    while (characters.toNextBoundary() >= 0) {
-        if (++count == limit) {
-            const qsizetype end = characters.position();
-            if (end < flattened.size())
-                return flattened.left(end) + QStringLiteral("...");
-            break;
-        }
-    }
-    return flattened;
+    return BoundedText::summary(text, limit);
 }
 
 QString NativeDashboardStore::fullBackupTechnicalDetails(

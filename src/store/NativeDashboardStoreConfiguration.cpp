@@ -15,6 +15,9 @@ const QString librariesKey = QStringLiteral("libraries");
 const QString emailAlertsKey = QStringLiteral("email_alerts");
 const QString configErrorKey = QStringLiteral("config_error");
 
+// Entries named one by one in the shape errors; few enough that all errors fit a shown list.
+constexpr qsizetype listedEntryErrors = 20;
+
 } // namespace
 
 std::optional<QJsonObject> NativeDashboardStore::readConfigurationObject(const QString& path,
@@ -58,11 +61,16 @@ QStringList NativeDashboardStore::configurationShapeErrors(const QJsonObject& co
             errors.append(QStringLiteral("libraries must be a list."));
             return errors;
         }
+        // Every error is logged and may be shown: past the first few, the rest are only counted.
         const QJsonArray entries = libraries.toArray();
+        qsizetype nonObjects = 0;
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            if (!entries.at(i).isObject())
+            if (!entries.at(i).isObject() && ++nonObjects <= listedEntryErrors)
                 errors.append(QStringLiteral("libraries[%1] must be an object.").arg(i));
         }
+        if (nonObjects > listedEntryErrors)
+            errors.append(QStringLiteral("%1 more entries of libraries must be objects.")
+                              .arg(nonObjects - listedEntryErrors));
     }
     if (configuration.contains(emailAlertsKey) && !configuration.value(emailAlertsKey).isObject())
         errors.append(QStringLiteral("email_alerts must be an object."));

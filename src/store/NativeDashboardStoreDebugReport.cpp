@@ -1,5 +1,6 @@
 #include "NativeDashboardStore.h"
 
+#include "BoundedText.h"
 #include "NativeJson.h"
 #include "RegularFile.h"
 
@@ -41,31 +42,12 @@ QByteArray indentedWithoutFinalLineFeed(const QJsonDocument& document) {
 
 // A report shows at most this much of the file's text (UTF-8 bytes), so that a huge file
 // cannot flood the log: the prefix, then a line saying how much was left out. The one-line
-// values taken from the file (keys, names, messages) have a smaller bound each.
+// values taken from the file (keys, names, messages) are bounded by BoundedText.
 constexpr qsizetype shownContentLimit = 64 * 1024;
-constexpr qsizetype shownLineLimit = 8 * 1024;
 
-// The length of the longest prefix of `bytes` within `limit` that ends on a whole character.
-qsizetype shownPrefixLength(const QByteArray& bytes, qsizetype limit = shownContentLimit) {
-    if (bytes.size() <= limit)
-        return bytes.size();
-    qsizetype cut = limit;
-    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
-}
-
-QString leftOut(qsizetype bytes) {
-    return QStringLiteral("<%1 more bytes not shown>").arg(bytes);
-}
-
-// Text of the file for the report, already redacted, cut to the limit; what was left out is
-// counted after `separator`.
-QString shownText(const QByteArray& utf8, QChar separator = u'\n', qsizetype limit = shownContentLimit) {
-    const qsizetype shown = shownPrefixLength(utf8, limit);
-    if (shown == utf8.size())
-        return QString::fromUtf8(utf8);
-    return QString::fromUtf8(utf8.first(shown)) + separator + leftOut(utf8.size() - shown);
+// Text of the file for the report, already redacted, cut to the limit.
+QString shownText(const QByteArray& utf8) {
+    return QString::fromUtf8(BoundedText::cutBytes(utf8, shownContentLimit, '\n'));
 }
 
 std::optional<QString> redactedContent(const QByteArray& bytes) {
@@ -83,11 +65,12 @@ std::optional<QString> redactedContent(const QByteArray& bytes) {
     if (decoder.hasError())
         return std::nullopt;
     // Only the shown prefix is redacted: a value cut off at its end is hidden to the end.
-    const qsizetype shown = shownPrefixLength(bytes);
-    if (shown == bytes.size())
+    if (bytes.size() <= shownContentLimit)
         return NativeDashboardStore::redactSensitiveText(text);
-    return NativeDashboardStore::redactSensitiveText(QString::fromUtf8(bytes.first(shown))) +
-           QLatin1Char('\n') + leftOut(bytes.size() - shown);
+    const QByteArray shown = BoundedText::cutBytes(bytes, shownContentLimit, '\n');
+    const qsizetype kept = shown.lastIndexOf('\n');
+    return NativeDashboardStore::redactSensitiveText(QString::fromUtf8(shown.first(kept))) +
+           QString::fromUtf8(shown.sliced(kept));
 }
 
 QString configVersionText(const QJsonValue& value) {
@@ -113,25 +96,8 @@ QString configVersionText(const QJsonValue& value) {
     return {};
 }
 
-QString shownLine(const QString& text) {
-    if (text.size() <= shownLineLimit / 3)
-        return text;
-    return shownText(text.toUtf8(), u' ', shownLineLimit);
-}
-
-// The items joined, or "<none>"; a long list is cut within the line bound and the items left
-// out are counted, without joining them all first.
 QString joinedOrNone(const QStringList& items, const QString& separator) {
-    if (items.isEmpty())
-        return none;
-    QString joined;
-    qsizetype count = 0;
-    for (; count < items.size() && joined.size() <= shownLineLimit; ++count)
-        joined += (count ? separator : QString()) + items[count];
-    const QString line = shownLine(joined);
-    if (count == items.size())
-        return line;
-    return line + QStringLiteral(" <%1 more not shown>").arg(items.size() - count);
+    return BoundedText::list(items, separator, none);
 }
 
 // What the report says about the file's content, gathered from one reading of its bytes.
@@ -142,8 +108,8 @@ struct ReportValues {
     QString topLevelKeys = none;
     QString libraryArrayKey = QStringLiteral("libraries");
     qint64 libraryCount = 0;
-    QStringList libraryNames;
-    QStringList rejectedReasons;
+    BoundedText::List libraryNames;
+    BoundedText::List rejectedReasons;
 };
 
 void describeRootObject(const QJsonObject& root, ReportValues& values) {
@@ -158,8 +124,8 @@ void describeRootObject(const QJsonObject& root, ReportValues& values) {
         values.libraryArrayKey = QStringLiteral("libraries (missing, defaults to empty list)");
     } else if (!libraries.isArray()) {
         values.libraryArrayKey = QStringLiteral("libraries (present, not a list)");
-        values.rejectedReasons = {QStringLiteral("libraries value is ") + NativeJson::kindName(libraries) +
-                                  QStringLiteral(", expected list")};
+        values.rejectedReasons.append(QStringLiteral("libraries value is ") +
+                                      NativeJson::kindName(libraries) + QStringLiteral(", expected list"));
     } else {
         const QJsonArray entries = libraries.toArray();
         const NativeDashboardStore::LibraryDiagnostics diagnostics =
@@ -226,7 +192,7 @@ QString NativeDashboardStore::configurationDebugReportText(
     const QString& stage, bool exists, qint64 rawContentLength, const QString& rawContent,
     const QString& parseResult, const QStringList& validationErrors, const QString& configVersion,
     const QString& topLevelKeys, const QString& libraryArrayKey, qint64 libraryCount,
-    const QStringList& libraryNames, const QStringList& rejectedLibraryReasons,
+    const BoundedText::List& libraryNames, const BoundedText::List& rejectedLibraryReasons,
     const QString& migrationResult, const QString& backupRestoreAction) {
     const QStringList lines{
         QStringLiteral("Configuration Debug Report"),
@@ -240,13 +206,13 @@ QString NativeDashboardStore::configurationDebugReportText(
         QStringLiteral("Validation result: ") +
             (validationErrors.isEmpty() ? QStringLiteral("valid") : QStringLiteral("invalid")),
         QStringLiteral("Exact validation error: ") + joinedOrNone(validationErrors, QStringLiteral("; ")),
-        QStringLiteral("config_version: ") + shownLine(configVersion),
-        QStringLiteral("Top-level keys: ") + shownLine(topLevelKeys),
+        QStringLiteral("config_version: ") + BoundedText::cut(configVersion),
+        QStringLiteral("Top-level keys: ") + BoundedText::cut(topLevelKeys),
         QStringLiteral("Library array key used: ") + libraryArrayKey,
         QStringLiteral("Library count: %1").arg(libraryCount),
-        QStringLiteral("Library names: ") + joinedOrNone(libraryNames, QStringLiteral(", ")),
+        QStringLiteral("Library names: ") + libraryNames.joined(QStringLiteral(", "), none),
         QStringLiteral("Rejected library reason: ") +
-            joinedOrNone(rejectedLibraryReasons, QStringLiteral("; ")),
+            rejectedLibraryReasons.joined(QStringLiteral("; "), none),
         QStringLiteral("Migration result: ") + migrationResult,
         QStringLiteral("Backup/restore action taken: ") + backupRestoreAction,
     };
@@ -258,16 +224,18 @@ NativeDashboardStore::LibraryDiagnostics NativeDashboardStore::libraryDiagnostic
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonValue entry = entries.at(i);
         if (!entry.isObject()) {
-            diagnostics.rejectedReasons.append(QStringLiteral("libraries[%1] is %2, expected object")
-                                                   .arg(QString::number(i), NativeJson::kindName(entry)));
+            diagnostics.rejectedReasons.appendMade([&] {
+                return QStringLiteral("libraries[%1] is %2, expected object")
+                    .arg(QString::number(i), NativeJson::kindName(entry));
+            });
             continue;
         }
-        const QJsonValue name = entry.toObject().value(QStringLiteral("dbname"));
-        const QString trimmed = name.isString() ? name.toString().trimmed() : QString();
-        if (!trimmed.isEmpty())
-            diagnostics.names.append(trimmed);
-        else
-            diagnostics.names.append(QStringLiteral("Project Library %1 (missing dbname)").arg(i + 1));
+        diagnostics.names.appendMade([&] {
+            const QJsonValue name = entry.toObject().value(QStringLiteral("dbname"));
+            const QString trimmed = name.isString() ? name.toString().trimmed() : QString();
+            return trimmed.isEmpty() ? QStringLiteral("Project Library %1 (missing dbname)").arg(i + 1)
+                                     : trimmed;
+        });
     }
     return diagnostics;
 }

@@ -233,6 +233,12 @@ QJsonValue NativeDashboardStore::redactSensitiveValues(const QJsonValue& value) 
         return result;
     }
     if (value.isArray()) {
+        // A list of plain values holds no keys: it is kept as it is, shared, so that a huge one
+        // is not copied.
+        const QJsonArray array = value.toArray();
+        if (std::none_of(array.begin(), array.end(),
+                         [](const QJsonValue& element) { return element.isObject() || element.isArray(); }))
+            return value;
         QJsonArray result;
         for (const QJsonValue& element : value.toArray())
             result.append(redactSensitiveValues(element));

@@ -2,6 +2,7 @@
 // configuration file and in the reloaded dashboard. The only store action that throws.
 #include "NativeDashboardStore.h"
 
+#include "BoundedText.h"
 #include "NativeDashboardStoreError.h"
 #include "NativeEngineRequest.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 QString flag(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString joinedOr(const QStringList& items, const QString& separator, const QString& fallback) {
-    return items.isEmpty() ? fallback : items.join(separator);
 }
 
 // Everything one save has gathered by the moment it fails; it becomes the technical details.
@@ -58,9 +55,9 @@ QString projectLibrarySaveTechnicalDetails(const QString& failureReason, const S
         QStringLiteral("Dashboard reload parsed library count: ") +
             (loaded ? QString::number(loaded->libraryCount) : QStringLiteral("<not run>")),
         QStringLiteral("Dashboard reload parsed library names: ") +
-            (loaded ? joinedOr(loaded->libraryNames, QStringLiteral(", "), none) : none),
+            (loaded ? BoundedText::list(loaded->libraryNames, QStringLiteral(", "), none) : none),
         QStringLiteral("Validation failure reason: ") +
-            (loaded ? joinedOr(loaded->validationErrors, QStringLiteral("; "), none) : none),
+            (loaded ? BoundedText::list(loaded->validationErrors, QStringLiteral("; "), none) : none),
         QStringLiteral("Dashboard reload error: ") +
             (loaded ? loaded->errorDescription.value_or(none) : none),
         QStringLiteral("Destination access needs attention: ") +
@@ -191,9 +188,9 @@ QCoro::Task<void> NativeDashboardStore::saveProjectLibrary(NativeProjectLibraryE
         QString::number(trail.dashboardCountBefore) + QStringLiteral(", after_count=") +
         QString::number(trail.dashboardCountAfter) + QStringLiteral(", parsed_library_count=") +
         QString::number(loaded.libraryCount) + QStringLiteral(", parsed_library_names=") +
-        joinedOr(loaded.libraryNames, QStringLiteral(", "), QStringLiteral("<none>")) +
+        BoundedText::list(loaded.libraryNames, QStringLiteral(", "), QStringLiteral("<none>")) +
         QStringLiteral(", validation=") +
-        joinedOr(loaded.validationErrors, QStringLiteral("; "), QStringLiteral("valid")) +
+        BoundedText::list(loaded.validationErrors, QStringLiteral("; "), QStringLiteral("valid")) +
         QStringLiteral(", load_error=") + loaded.errorDescription.value_or(QStringLiteral("<none>")) +
         QStringLiteral(", destination_access_attention=") + flag(trail.destinationNeedsAttention) +
         QStringLiteral(", reload_blocked_by_folder_access=false"));

@@ -49,11 +49,13 @@ std::optional<QByteArray> fileBytes(const QString& path) {
 
 // The valid-file branch of the startup validation: normalise, and when that changed anything,
 // keep the last valid copy and rewrite the file.
-bool validateReadableConfiguration(const QJsonObject& object, std::optional<QString>& notice,
+bool validateReadableConfiguration(QJsonObject object, std::optional<QString>& notice,
                                    NativeConfigurationError* error, const QDateTime& now) {
     const QString path = NativeDashboardStore::configurationURL();
     const QStringList shapeErrors = NativeDashboardStore::configurationShapeErrors(object);
     if (!shapeErrors.isEmpty()) {
+        // The repair reads the file afresh; a huge damaged file is not held twice meanwhile.
+        object = QJsonObject();
         logReport(QStringLiteral("startup_validation_failed"), QStringLiteral("not run"),
                   QStringLiteral("restore or create default requested"), shapeErrors);
         return NativeDashboardStore::restoreOrCreateDefaultConfiguration(
@@ -166,9 +168,10 @@ bool NativeDashboardStore::validateConfigurationForStartup(
 
     // A failed read, migration or repair all end here; the second repair attempt names the cause.
     NativeConfigurationError failure;
-    const std::optional<QJsonObject> object = readConfigurationObject(path, &failure);
-    if (object && validateReadableConfiguration(*object, notice, &failure, now))
+    std::optional<QJsonObject> object = readConfigurationObject(path, &failure);
+    if (object && validateReadableConfiguration(std::move(*object), notice, &failure, now))
         return true;
+    object.reset();
 
     const QString description = describe(failure);
     logNativeDashboard(QStringLiteral("Configuration validation: invalid at ") + path +

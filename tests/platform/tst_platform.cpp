@@ -1,4 +1,5 @@
 #include "Appearance.h"
+#include "BoundedText.h"
 #include "ConfigFileLock.h"
 #include "EventLog.h"
 #include "FileMode.h"
@@ -16,10 +17,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTest>
 #include <QThread>
 #include <memory>
@@ -422,6 +424,74 @@ private slots:
         QDir().mkpath(blocked); // a folder in the file's place cannot be opened for writing
         EventLog::appendTo(blocked, "dropped");
         QVERIFY(QFileInfo(blocked).isDir());
+    }
+
+    // A cut value stays within its limit, keeps a prefix that ends on a whole character (UTF-8
+    // sequences and surrogate pairs alike) and counts exactly the bytes it left out.
+    void boundedTextCutsOnWholeCharacters_data() {
+        QTest::addColumn<QString>("text");
+        const QString euro = QString::fromUtf8("\u20ac");
+        const QString face = QString::fromUtf8("\U0001F600");
+        QTest::newRow("ascii") << QString(5000, 'a');
+        QTest::newRow("two-byte characters") << QString::fromUtf8("\u00e9").repeated(3000);
+        QTest::newRow("three-byte characters") << euro.repeated(3000);
+        QTest::newRow("surrogate pairs") << face.repeated(3000);
+        for (int shift = 0; shift < 4; ++shift)
+            QTest::addRow("mixed, shifted by %d", shift)
+                << QString(shift, 'a') + (euro + face + "\u00e9x").repeated(900);
+    }
+    void boundedTextCutsOnWholeCharacters() {
+        QFETCH(QString, text);
+        const QByteArray utf8 = text.toUtf8();
+        QCOMPARE(BoundedText::utf8Size(text), utf8.size());
+        for (const qsizetype limit : {qsizetype(100), qsizetype(1001), qsizetype(4096)}) {
+            const QString cut = BoundedText::cut(text, limit);
+            QVERIFY2(cut.toUtf8().size() <= limit, qPrintable(QString::number(cut.toUtf8().size())));
+            const qsizetype marker = cut.lastIndexOf(" <");
+            const QString kept = cut.first(marker);
+            QVERIFY(text.startsWith(kept));
+            QVERIFY(kept.size() > 0 && !kept.back().isHighSurrogate());
+            const qsizetype leftOut = utf8.size() - kept.toUtf8().size();
+            QCOMPARE(cut.sliced(marker), " " + BoundedText::leftOut(leftOut));
+            // Little more than the marker's room is given away.
+            QVERIFY(limit - kept.toUtf8().size() <= 64 + 3);
+
+            const QByteArray bytes = BoundedText::cutBytes(utf8, limit, '\n');
+            QVERIFY(bytes.size() <= limit);
+            const QByteArray keptBytes = bytes.first(bytes.lastIndexOf('\n'));
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString decoded = decoder.decode(keptBytes);
+            QVERIFY(!decoder.hasError());
+            QVERIFY(text.startsWith(decoded));
+            QVERIFY(bytes.endsWith(BoundedText::leftOut(utf8.size() - keptBytes.size()).toUtf8()));
+        }
+        QCOMPARE(BoundedText::cut(text, utf8.size()), text);
+        QCOMPARE(BoundedText::cutBytes(utf8, utf8.size()), utf8);
+    }
+
+    void boundedLists() {
+        const QString none = "<none>";
+        QCOMPARE(BoundedText::list({}, ", ", none), none);
+        QCOMPARE(BoundedText::list({"a", "b"}, ", ", none), QString("a, b"));
+        QCOMPARE(BoundedText::list({"a"}, "; ", none, 5), QString("a; and 4 more"));
+        QStringList many;
+        for (int i = 0; i < 150; ++i)
+            many.append(QString::number(i));
+        QCOMPARE(BoundedText::list(many, ", ", none), many.first(100).join(", ") + ", and 50 more");
+        // One huge item is cut, and the whole list stays within one value's bound.
+        const QString joined = BoundedText::list({QString(3000000, 'n'), "b"}, ", ", none);
+        QVERIFY(joined.toUtf8().size() <= BoundedText::valueLimit);
+        QVERIFY(joined.contains(" more bytes not shown>"));
+
+        // Items past the kept ones are counted without being made.
+        BoundedText::List list;
+        int made = 0;
+        for (int i = 0; i < 1000; ++i)
+            list.appendMade([&] { return QString::number(++made); });
+        QCOMPARE(made, int(BoundedText::listItemLimit));
+        QCOMPARE(list.total, 1000);
+        QVERIFY(list.joined(", ", none).endsWith(", 100, and 900 more"));
+        QCOMPARE(BoundedText::List().joined(", ", none), none);
     }
 };
 

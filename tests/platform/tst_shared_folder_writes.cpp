@@ -178,6 +178,48 @@ private slots:
         }
     }
 
+    // An entry over its bound is cut on a whole character and says how much was left out; it
+    // never takes a file past its size limit, also when it is larger than that limit.
+    void anEntryOverItsBoundIsCut_data() {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<qint64>("sizeLimit");
+        QTest::addColumn<int>("repeats");
+        for (int index = 0; index < int(logWriters().size()); ++index)
+            QTest::addRow("%s, larger than the rotation size", logWriters()[size_t(index)].name)
+                << index << qint64(8192) << 3000;
+        QTest::addRow("native dashboard log, 3 MB") << 0 << qint64(0) << 400000;
+    }
+    void anEntryOverItsBoundIsCut() {
+        QFETCH(int, writer);
+        QFETCH(qint64, sizeLimit);
+        QFETCH(int, repeats);
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.sharedDir() + "/tmp"));
+        const LogWriter& log = logWriters()[size_t(writer)];
+        LogFile::setSizeLimitForTesting(sizeLimit);
+        log.write(entryMessage(0, 0));
+        // Euro sign, a surrogate pair and two ASCII letters: 3 + 4 + 2 bytes at every offset.
+        const QString huge = entryMessage(0, 1) + QString::fromUtf8("\u20ac\U0001F600ab").repeated(repeats);
+        log.write(huge);
+
+        const QString current = log.path();
+        const QByteArray text = TestFiles::readFile(current);
+        QVERIFY(QFileInfo(current).size() <= LogFile::sizeLimit());
+        const qsizetype start = text.lastIndexOf("\n[");
+        const QByteArray entry = text.sliced(start < 0 ? 0 : start + 1);
+        QVERIFY2(entry.size() <= LogFile::entrySizeLimit(), QByteArray::number(entry.size()));
+        QVERIFY(entry.contains(entryMessage(0, 1).toUtf8()));
+        const QRegularExpression marker(R"( <(\d+) more bytes not shown>\n$)");
+        const QString decoded = QString::fromUtf8(entry);
+        QVERIFY(!decoded.contains(QChar::ReplacementCharacter));
+        const QRegularExpressionMatch match = marker.match(decoded);
+        QVERIFY2(match.hasMatch(), entry.right(80).constData());
+        // What was kept and what was counted make up the whole message.
+        const QString kept = decoded.sliced(decoded.indexOf(entryMessage(0, 1)),
+                                            match.capturedStart() - decoded.indexOf(entryMessage(0, 1)));
+        QCOMPARE(kept.toUtf8().size() + match.captured(1).toLongLong(), huge.toUtf8().size());
+    }
+
     void logsAndTheirFolderAreOwnerOnly() {
         const std::vector<std::pair<const char*, int>> cases{{"made by the log", 0},
                                                              {"left open before", 0755}};

@@ -36,6 +36,16 @@ private slots:
         QTest::newRow("null version") << QByteArray(R"({"config_version":null})") << QStringList{version};
         QTest::newRow("libraries null")
             << QByteArray(R"({"libraries":null})") << QStringList{"libraries must be a list."};
+        // Past twenty entries the rest are counted, and the checks after the list still run.
+        QStringList twenty;
+        for (int i = 1; i <= 20; ++i)
+            twenty.append(QStringLiteral("libraries[%1] must be an object.").arg(i));
+        QTest::newRow("twenty non-object entries are all named")
+            << QByteArray(R"({"libraries":[{})" + QByteArray(",0").repeated(20) + "]}") << twenty;
+        QTest::newRow("the rest are counted")
+            << QByteArray(R"({"libraries":[{})" + QByteArray(",0").repeated(1000) + R"(],"email_alerts":1})")
+            << twenty + QStringList{"980 more entries of libraries must be objects.",
+                                    "email_alerts must be an object."};
     }
 
     void shapeErrors() {

@@ -1,7 +1,9 @@
 // The dashboard store's own state: the reload with its banner rules and log lines, the logged
 // banner setter, the debug-report copy, the derived flags, and the pure helpers the engine
 // actions share (redirect values, summaries, the save's form body, configuration snapshots).
+#include "BoundedText.h"
 #include "ConfigFileLock.h"
+#include "LogFile.h"
 #include "NativeDashboardStore.h"
 #include "Pasteboard.h"
 #include "SharedPaths.h"
@@ -10,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -31,6 +34,21 @@ QList<QPair<QString, QString>> decodeForm(const QByteArray& body) {
         pairs.append({decode(item.left(equals)), decode(item.mid(equals + 1))});
     }
     return pairs;
+}
+
+// The sizes of the log's entries, each found by the time stamp that starts it.
+QList<qsizetype> logEntrySizes() {
+    static const QRegularExpression start(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\] )",
+                                          QRegularExpression::MultilineOption);
+    const QByteArray log = TestFiles::readFile(NativeDashboardStore::nativeDashboardLogURL());
+    const QString text = QString::fromLatin1(log);
+    QList<qsizetype> starts;
+    for (auto match = start.globalMatch(text); match.hasNext();)
+        starts.append(match.next().capturedStart());
+    QList<qsizetype> sizes;
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        sizes.append((i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i]);
+    return sizes;
 }
 
 } // namespace
@@ -156,6 +174,54 @@ private slots:
         const QUuid id = store.actionMessage()->id;
         store.load("dashboard");
         QCOMPARE(store.actionMessage()->id, id);
+    }
+
+    // The result keeps the whole name; the log line cuts it and still ends with its other fields.
+    void reloadLineCutsAHugeLibraryName() {
+        const QString name = QString::fromUtf8("\u540d").repeated(1000000);
+        QVERIFY(writeLibraries({library(name, m_env->backupDir())}));
+        NativeDashboardStore store;
+        QCOMPARE(store.load("dashboard").libraryNames, QStringList{name});
+
+        const QString line = logEntries("Dashboard reload result:").last();
+        QVERIFY(
+            line.startsWith("Dashboard reload result: context=dashboard, library_count=1, library_names=" +
+                            name.first(1000)));
+        QVERIFY2(line.endsWith(" more bytes not shown>, validation=valid, error=<none>"),
+                 qPrintable(line.right(100)));
+        QVERIFY(line.toUtf8().size() < 2 * BoundedText::valueLimit);
+        for (const qsizetype size : logEntrySizes())
+            QVERIFY2(size <= LogFile::entryLimit, qPrintable(QString::number(size)));
+    }
+
+    // A million entries that are not objects: the file is still quarantined whole and replaced,
+    // while the reason names the first twenty and counts the rest, and the debug reports show
+    // the first rejected entries with a count.
+    void millionNonObjectEntriesAreCountedNotListed() {
+        const QByteArray damaged =
+            R"({"config_version":1,"libraries":[0)" + QByteArray(",0").repeated(999999) + "]}";
+        QVERIFY(TestFiles::writeFile(NativeDashboardStore::configurationURL(), damaged));
+        NativeDashboardStore store;
+        QCOMPARE(store.load("dashboard").libraryCount, 0);
+        QCOMPARE(store.actionMessage()->text, NativeDashboardStore::damagedSettingsNotice());
+
+        QStringList errors;
+        for (int i = 0; i < 20; ++i)
+            errors.append(QStringLiteral("libraries[%1] must be an object.").arg(i));
+        errors.append("999980 more entries of libraries must be objects.");
+        const QStringList quarantined = logEntries("Configuration quarantined at ");
+        QCOMPARE(quarantined.size(), 1);
+        const qsizetype reason = quarantined.first().indexOf(". Reason: ");
+        QCOMPARE(quarantined.first().sliced(reason + 10), errors.join("; "));
+        const QString copy =
+            quarantined.first().first(reason).sliced(QString("Configuration quarantined at ").size());
+        QCOMPARE(TestFiles::readFile(copy), damaged);
+        QVERIFY(logText().contains("Exact validation error: " + errors.join("; ") + "\n"));
+        QVERIFY(logText().contains(
+            "Rejected library reason: libraries[0] is number, expected object; libraries[1] is number"));
+        QVERIFY(logText().contains("libraries[99] is number, expected object; and 999900 more\n"));
+        for (const qsizetype size : logEntrySizes())
+            QVERIFY2(size <= LogFile::entryLimit, qPrintable(QString::number(size)));
     }
 
     void sharedFolderThatIsAFileFailsTheReload() {

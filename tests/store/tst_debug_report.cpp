@@ -408,11 +408,11 @@ private slots:
                 .toArray();
         const NativeDashboardStore::LibraryDiagnostics diagnostics =
             NativeDashboardStore::libraryDiagnostics(entries);
-        QCOMPARE(diagnostics.names,
+        QCOMPARE(diagnostics.names.items,
                  (QStringList{"A", "Project Library 2 (missing dbname)", "Project Library 3 (missing dbname)",
                               "Project Library 6 (missing dbname)"}));
-        QCOMPARE(diagnostics.rejectedReasons, (QStringList{"libraries[3] is null, expected object",
-                                                           "libraries[4] is string, expected object"}));
+        QCOMPARE(diagnostics.rejectedReasons.items, (QStringList{"libraries[3] is null, expected object",
+                                                                 "libraries[4] is string, expected object"}));
     }
 };
 
