@@ -53,6 +53,7 @@ void KitLabel::setElideMode(Qt::TextElideMode mode) {
 
 void KitLabel::setMinimumScale(qreal scale) {
     m_minimumScale = qBound(0.1, scale, 1.0);
+    forgetLayout();
     updateGeometry();
     update();
 }
@@ -62,7 +63,14 @@ void KitLabel::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
+void KitLabel::forgetLayout() {
+    m_sizeHint.reset();
+    m_wrappedLines.clear();
+    m_displayScales.clear();
+}
+
 void KitLabel::textChanged() {
+    forgetLayout();
     updateGeometry();
     update();
 }
@@ -86,6 +94,16 @@ bool KitLabel::isTruncated() const {
 qreal KitLabel::displayScale(int width) const {
     if (m_maximumLines != 1 || m_minimumScale >= 1.0)
         return 1.0;
+    if (const auto found = m_displayScales.constFind(width); found != m_displayScales.cend())
+        return *found;
+    if (m_displayScales.size() >= 16)
+        m_displayScales.clear();
+    const qreal scale = fittingScale(width);
+    m_displayScales.insert(width, scale);
+    return scale;
+}
+
+qreal KitLabel::fittingScale(int width) const {
     const QString line = singleLine(m_text);
     const qreal full = QFontMetricsF(font(), this).horizontalAdvance(line);
     if (full <= width || full <= 0)
@@ -133,6 +151,17 @@ bool KitLabel::isTruncated(int width) const {
 }
 
 QStringList KitLabel::wrappedLines(int width) const {
+    if (const auto found = m_wrappedLines.constFind(width); found != m_wrappedLines.cend())
+        return *found;
+    // A window being resized asks for ever new widths; only the last few are worth keeping.
+    if (m_wrappedLines.size() >= 16)
+        m_wrappedLines.clear();
+    const QStringList lines = layOutLines(width);
+    m_wrappedLines.insert(width, lines);
+    return lines;
+}
+
+QStringList KitLabel::layOutLines(int width) const {
     const QFontMetrics metrics(font());
     QStringList lines;
     const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
@@ -166,6 +195,8 @@ QStringList KitLabel::wrappedLines(int width) const {
 }
 
 QSize KitLabel::sizeHint() const {
+    if (m_sizeHint)
+        return *m_sizeHint;
     const QFontMetrics metrics(font());
     const QFontMetricsF exact(font());
     const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
@@ -175,7 +206,8 @@ QSize KitLabel::sizeHint() const {
         widest = qMax(
             widest, qCeil(exact.horizontalAdvance(m_maximumLines == 1 ? singleLine(m_text) : paragraph)) + 1);
     const int lines = m_maximumLines == 1 ? 1 : wrappedLines(widest).size();
-    return {widest, lines * metrics.lineSpacing()};
+    m_sizeHint = QSize(widest, lines * metrics.lineSpacing());
+    return *m_sizeHint;
 }
 
 QSize KitLabel::minimumSizeHint() const {
