@@ -166,7 +166,11 @@ def main():
               "(wanted +/-%.1f%%%s); fastest rounds' ratio %.3f" % (
                   ratio, quartiles[0], quartiles[2], min(ratios), max(ratios), reached * 100, args.resolution,
                   "" if resolved else ", NOT RESOLVED", min(engine_times) / min(plain_times)))
-        verdict = "met" if resolved and ratio <= 1.05 else ("UNDECIDED" if ratio <= 1.05 else "MISSED")
+        # Undecided while the goal lies within the median's interval and that is still wider than wanted.
+        if resolved or not ratio * (1 - reached) <= 1.05 <= ratio * (1 + reached):
+            verdict = "met" if ratio <= 1.05 else "MISSED"
+        else:
+            verdict = "UNDECIDED"
         print("goal: median ratio <= 1.05 (overhead %+.1f%%): %s" % ((ratio - 1) * 100, verdict))
     finally:
         if engine is not None:

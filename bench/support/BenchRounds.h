@@ -111,12 +111,15 @@ inline bool printComparison(const char* title, const char* measuredName, const c
     printTimes(baselineName, result.baseline);
     const double reached = relativeResolution(result.ratios);
     const bool resolved = reached <= resolution;
-    const bool met = resolved && ratio <= goal;
+    // Undecided while the goal lies within the median's interval and that is still wider than wanted.
+    const bool decided = resolved || goal < ratio * (1 - reached) || goal > ratio * (1 + reached);
+    const bool met = decided && ratio <= goal;
+    const bool missed = decided && ratio > goal;
     std::printf("  ratio median %.3f (quartiles %.3f-%.3f, range %.3f-%.3f), resolved to +/-%.1f%% (wanted "
                 "+/-%.1f%%%s): goal <= %.2f %s\n",
                 ratio, quantile(result.ratios, 0.25), quantile(result.ratios, 0.75), quantile(result.ratios, 0),
                 quantile(result.ratios, 1), 100 * reached, 100 * resolution, resolved ? "" : ", NOT RESOLVED", goal,
-                met ? "met" : (ratio <= goal ? "UNDECIDED" : "MISSED"));
+                met ? "met" : (missed ? "MISSED" : "UNDECIDED"));
     return met;
 }
 

@@ -11,6 +11,18 @@
 
 namespace {
 
+// The value kept for `width`, computed and kept when missing. A window being resized asks for
+// ever new widths, so only the last few are worth keeping.
+template <typename T, typename Compute> T remembered(QHash<int, T>& kept, int width, Compute compute) {
+    if (const auto found = kept.constFind(width); found != kept.cend())
+        return *found;
+    if (kept.size() >= 16)
+        kept.clear();
+    const T value = compute();
+    kept.insert(width, value);
+    return value;
+}
+
 QString singleLine(QString text) {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
@@ -94,13 +106,7 @@ bool KitLabel::isTruncated() const {
 qreal KitLabel::displayScale(int width) const {
     if (m_maximumLines != 1 || m_minimumScale >= 1.0)
         return 1.0;
-    if (const auto found = m_displayScales.constFind(width); found != m_displayScales.cend())
-        return *found;
-    if (m_displayScales.size() >= 16)
-        m_displayScales.clear();
-    const qreal scale = fittingScale(width);
-    m_displayScales.insert(width, scale);
-    return scale;
+    return remembered(m_displayScales, width, [this, width] { return fittingScale(width); });
 }
 
 qreal KitLabel::fittingScale(int width) const {
@@ -151,14 +157,7 @@ bool KitLabel::isTruncated(int width) const {
 }
 
 QStringList KitLabel::wrappedLines(int width) const {
-    if (const auto found = m_wrappedLines.constFind(width); found != m_wrappedLines.cend())
-        return *found;
-    // A window being resized asks for ever new widths; only the last few are worth keeping.
-    if (m_wrappedLines.size() >= 16)
-        m_wrappedLines.clear();
-    const QStringList lines = layOutLines(width);
-    m_wrappedLines.insert(width, lines);
-    return lines;
+    return remembered(m_wrappedLines, width, [this, width] { return layOutLines(width); });
 }
 
 QStringList KitLabel::layOutLines(int width) const {
