@@ -1,7 +1,8 @@
 // A dashboard reload of 200 libraries with 1,000 backup files each: the store's load alone
 // against the load with the dashboard's 200 cards updated in place (and laid out), in
-// alternated rounds. Prints the median ratio and its spread (goal: under 1.2), and how much the
-// native dashboard log grows per passive refresh of 10 libraries.
+// alternated rounds until the median ratio is resolved to 1% (or the round cap). The ratio is the
+// views' own cost over the load; goal: at most 1.05. Also prints how much the native dashboard
+// log grows per passive refresh of 10 libraries.
 
 #include "NativeDashboardController.h"
 #include "NativeDashboardStore.h"
@@ -128,9 +129,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const BenchRounds::Comparison result = BenchRounds::compare(storeLoadWithCards, storeLoadAlone);
-    BenchRounds::printComparison("Dashboard reload of 200 libraries with 1,000 backup files",
-                                 "load with the cards updated", "store load alone", result, 1.2);
+    constexpr double resolution = 0.01;
+    const BenchRounds::Comparison result =
+        BenchRounds::compare(storeLoadWithCards, storeLoadAlone, 11, 101, resolution);
+    const bool met = BenchRounds::printComparison("Dashboard reload of 200 libraries with 1,000 backup files",
+                                                  "load with the cards updated", "store load alone", result, 1.05,
+                                                  resolution);
+    std::printf("  the views' own cost: median %.2f ms per reload over the load's %.2f ms\n",
+                BenchRounds::median(result.measured) - BenchRounds::median(result.baseline),
+                BenchRounds::median(result.baseline));
     delete view;
     delete store;
 
@@ -144,5 +151,5 @@ int main(int argc, char** argv) {
     else
         std::printf("native-dashboard.log growth per passive refresh (%d libraries): %.0f bytes\n",
                     passiveLibraryCount, growth);
-    return 0;
+    return met ? 0 : 2;
 }

@@ -2,8 +2,12 @@
 // application by a 1 ms timer whose lateness is recorded (a timer-lag watchdog): opening the
 // legacy page (first time in the process), the diagnostics run, the add sheet with its scan,
 // the edit sheet, and a dashboard refresh while another process holds the configuration lock.
-// Each round is a fresh application process against a throwaway PostgreSQL cluster.
-//   bench_main_thread_stalls [rounds]     goal: every stall under 100 ms
+// Each round is a fresh application process against a throwaway PostgreSQL cluster. An action
+// is judged by its longest stall over all rounds, since that is the one a user feels.
+//   bench_main_thread_stalls [rounds, default 10]
+// Goal: every longest stall under 100 ms, except the first legacy open, whose stall is the web
+// engine's own start on the GUI thread (its profile and first GL frame); that one is printed as
+// such, with whether the busy indicator was on screen before it.
 #include "ApplicationMain.h"
 #include "NativeAddProjectLibrarySheet.h"
 #include "NativeAddProjectLibrarySheetModel.h"
@@ -37,13 +41,19 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
+constexpr const char* legacyOpenStep = "legacy_page_first_open";
+const QString busyIndicatorName = QStringLiteral("mainWebViewLoading");
+
 // How late a 1 ms timer fires at worst: the longest time the main thread did not get back to
-// its event loop.
+// its event loop. Also notes when the legacy page's busy indicator was first painted, to tell
+// whether it was on screen before the longest stall began.
 class StallWatch : public QObject {
 public:
     StallWatch() {
@@ -51,23 +61,39 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last);
+            if (now - m_last > m_worst) {
+                m_worst = now - m_last;
+                m_worstStart = m_last;
+            }
             m_last = now;
         });
         m_clock.start();
         m_timer.start();
+        qApp->installEventFilter(this);
     }
     void reset() {
         m_last = m_clock.nsecsElapsed();
         m_worst = 0;
+        m_worstStart = 0;
+        m_indicatorPainted = -1;
     }
     double worstMilliseconds() const { return double(m_worst) / 1e6; }
+    bool indicatorPaintedBeforeWorst() const { return m_indicatorPainted >= 0 && m_indicatorPainted <= m_worstStart; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_indicatorPainted < 0 && watched->objectName() == busyIndicatorName)
+            m_indicatorPainted = m_clock.nsecsElapsed();
+        return false;
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
+    qint64 m_worstStart = 0;
+    qint64 m_indicatorPainted = -1;
 };
 
 QWidget* findWidget(const QString& objectName) {
@@ -109,7 +135,9 @@ QCoro::Task<> measure(StallWatch& watch, const char* step, const std::function<v
     start();
     co_await QCoro::sleepFor(settle);
     const bool completed = co_await waitUntil(done, 90000);
-    std::printf("stall %s=%.1f%s\n", step, watch.worstMilliseconds(), completed ? "" : " (did not complete)");
+    std::printf("stall %s=%.1f%s%s\n", step, watch.worstMilliseconds(),
+                watch.indicatorPaintedBeforeWorst() ? " (busy indicator shown before it)" : "",
+                completed ? "" : " (did not complete)");
     std::fflush(stdout);
     closeSheet();
     co_await QCoro::sleepFor(1000ms);
@@ -138,7 +166,7 @@ QCoro::Task<> script() {
         QWidget* page = findWidget(QStringLiteral("mainWebView"));
         return page && !page->property("title").toString().isEmpty();
     };
-    co_await measure(watch, "legacy_page_first_open", openLegacy, pageLoaded, 0ms);
+    co_await measure(watch, legacyOpenStep, openLegacy, pageLoaded, 0ms);
 
     const std::function<void()> runDiagnostics = [] { post(NotificationName::runSystemDiagnostics); };
     const std::function<bool()> diagnosticsDone = [] {
@@ -221,7 +249,13 @@ bool prepare(const QString& root, const PgCluster& cluster) {
     return BenchApp::writeConfiguration(root, config);
 }
 
-std::map<std::string, double> runRound(const QString& root) {
+struct RoundResult {
+    std::map<std::string, double> stalls;
+    std::vector<std::string> incomplete;
+    bool indicatorFirst = false;
+};
+
+RoundResult runRound(const QString& root) {
     QProcess child;
     QProcessEnvironment environment = BenchApp::environment(root);
     environment.insert("XDG_DATA_HOME", root + "/data");
@@ -230,7 +264,7 @@ std::map<std::string, double> runRound(const QString& root) {
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--app")});
-    std::map<std::string, double> stalls;
+    RoundResult result;
     while (child.state() != QProcess::NotRunning && child.waitForReadyRead(180000)) {
         while (child.canReadLine()) {
             const QByteArray line = child.readLine().trimmed();
@@ -240,12 +274,18 @@ std::map<std::string, double> runRound(const QString& root) {
                 continue;
             std::printf("  %s\n", line.constData());
             const QList<QByteArray> parts = line.mid(6).split('=');
-            stalls[parts.value(0).toStdString()] = parts.value(1).split(' ').first().toDouble();
+            const std::string step = parts.value(0).toStdString();
+            result.stalls[step] = parts.value(1).split(' ').first().toDouble();
+            if (line.contains("(did not complete)"))
+                result.incomplete.push_back(step);
+            if (step == legacyOpenStep && line.contains("busy indicator shown before it"))
+                result.indicatorFirst = true;
         }
     }
+    std::fflush(stdout);
     if (!child.waitForFinished(30000))
         child.kill();
-    return stalls;
+    return result;
 }
 
 } // namespace
@@ -255,7 +295,7 @@ int main(int argc, char** argv) {
         return runProbedApplication(argc, argv);
 
     QCoreApplication application(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10;
     QTemporaryDir root;
     PgCluster cluster({QStringLiteral("stall_1"), QStringLiteral("stall_2")});
     if (!root.isValid() || !cluster.isRunning() || !prepare(root.path(), cluster)) {
@@ -265,16 +305,41 @@ int main(int argc, char** argv) {
     }
     std::printf("Main-thread stalls (load average %s at start)\n", BenchRounds::loadAverage().c_str());
     std::map<std::string, std::vector<double>> stalls;
+    std::map<std::string, int> incomplete;
+    int indicatorFirst = 0;
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d:\n", round);
-        for (const auto& [step, milliseconds] : runRound(root.path()))
+        const RoundResult result = runRound(root.path());
+        for (const auto& [step, milliseconds] : result.stalls)
             stalls[step].push_back(milliseconds);
+        for (const std::string& step : result.incomplete)
+            ++incomplete[step];
+        indicatorFirst += result.indicatorFirst ? 1 : 0;
     }
-    std::printf("longest stall per action over %d rounds (goal < 100 ms), load average %s at the end:\n", rounds,
-                BenchRounds::loadAverage().c_str());
-    for (const auto& [step, values] : stalls)
-        std::printf("  %-26s median %7.1f ms (range %.1f-%.1f) %s\n", step.c_str(), BenchRounds::median(values),
-                    BenchRounds::quantile(values, 0), BenchRounds::quantile(values, 1),
-                    BenchRounds::median(values) < 100 ? "met" : "MISSED");
-    return 0;
+    std::printf("longest stall per action over %d rounds (goal: the longest under 100 ms), load average %s at "
+                "the end:\n",
+                rounds, BenchRounds::loadAverage().c_str());
+    bool met = true;
+    for (const auto& [step, values] : stalls) {
+        const double longest = BenchRounds::quantile(values, 1);
+        const bool webEngineStart = step == legacyOpenStep;
+        std::printf("  %-26s median %7.1f ms (quartiles %.1f-%.1f), longest %7.1f ms over %zu rounds", step.c_str(),
+                    BenchRounds::median(values), BenchRounds::quantile(values, 0.25),
+                    BenchRounds::quantile(values, 0.75), longest, values.size());
+        if (incomplete.count(step))
+            std::printf(", %d did not complete", incomplete[step]);
+        if (webEngineStart) {
+            std::printf(": the web engine's own start on the GUI thread (profile and first GL frame), not "
+                        "judged; busy indicator on screen before it in %d of %d rounds\n",
+                        indicatorFirst, rounds);
+            continue;
+        }
+        const bool stepMet = longest < 100 && values.size() == size_t(rounds) && !incomplete.count(step);
+        met = met && stepMet;
+        std::printf(" %s\n", stepMet ? "met" : "MISSED");
+    }
+    if (stalls.size() < 6)
+        met = false;
+    std::printf("%s\n", met ? "every action met the goal" : "the goal was MISSED");
+    return met ? 0 : 2;
 }

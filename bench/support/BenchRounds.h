@@ -51,20 +51,24 @@ struct Comparison {
 };
 
 // Runs `measured` and `baseline` in alternated rounds until the median ratio is resolved to
-// `resolution` (relative), at least `minimumRounds` and at most `maximumRounds` times.
-inline Comparison compare(const std::function<void()>& measured, const std::function<void()>& baseline,
-                          int minimumRounds = 11, int maximumRounds = 61, double resolution = 0.015) {
+// `resolution` (relative), at least `minimumRounds` and at most `maximumRounds` times. Each
+// returns the time it took in milliseconds (or a negative value when it failed, which ends the
+// run with what was gathered).
+inline Comparison compareTimed(const std::function<double()>& measured, const std::function<double()>& baseline,
+                               int minimumRounds, int maximumRounds, double resolution) {
     Comparison result;
     for (int round = 0; round < maximumRounds; ++round) {
         double a = 0;
         double b = 0;
         if (round % 2 == 0) {
-            a = milliseconds(measured);
-            b = milliseconds(baseline);
+            a = measured();
+            b = baseline();
         } else {
-            b = milliseconds(baseline);
-            a = milliseconds(measured);
+            b = baseline();
+            a = measured();
         }
+        if (a < 0 || b < 0)
+            break;
         result.measured.push_back(a);
         result.baseline.push_back(b);
         result.ratios.push_back(b > 0 ? a / b : 0);
@@ -72,6 +76,15 @@ inline Comparison compare(const std::function<void()>& measured, const std::func
             break;
     }
     return result;
+}
+
+// The resolution the in-process comparisons ask for unless they say otherwise.
+constexpr double defaultResolution = 0.015;
+
+inline Comparison compare(const std::function<void()>& measured, const std::function<void()>& baseline,
+                          int minimumRounds = 11, int maximumRounds = 61, double resolution = defaultResolution) {
+    return compareTimed([&measured] { return milliseconds(measured); }, [&baseline] { return milliseconds(baseline); },
+                        minimumRounds, maximumRounds, resolution);
 }
 
 // The one-minute load average, to say how busy the machine was.
@@ -83,22 +96,30 @@ inline std::string loadAverage() {
 }
 
 inline void printTimes(const char* name, const std::vector<double>& times) {
-    std::printf("  %-34s median %9.2f ms  (quartiles %.2f-%.2f, range %.2f-%.2f)\n", name, median(times),
-                quantile(times, 0.25), quantile(times, 0.75), quantile(times, 0), quantile(times, 1));
+    std::printf("  %-38s median %9.2f ms  (quartiles %.2f-%.2f, shortest %.2f, longest %.2f)\n", name,
+                median(times), quantile(times, 0.25), quantile(times, 0.75), quantile(times, 0), quantile(times, 1));
 }
 
-// Prints both times and their ratio against `goal` (the highest ratio allowed).
+// Prints both times and their ratio against `goal` (the highest ratio allowed), and whether the
+// median ratio was resolved to `resolution`. The goal counts as met only when it was.
 inline bool printComparison(const char* title, const char* measuredName, const char* baselineName,
-                            const Comparison& result, double goal) {
+                            const Comparison& result, double goal, double resolution = defaultResolution) {
     const double ratio = median(result.ratios);
-    std::printf("%s (%zu alternated rounds, load average %s)\n", title, result.ratios.size(),
+    std::printf("%s (%zu alternated rounds, load average %s at the end)\n", title, result.ratios.size(),
                 loadAverage().c_str());
     printTimes(measuredName, result.measured);
     printTimes(baselineName, result.baseline);
-    const bool met = ratio <= goal;
-    std::printf("  ratio median %.3f (quartiles %.3f-%.3f, range %.3f-%.3f, +/-%.1f%%): goal <= %.2f %s\n", ratio,
-                quantile(result.ratios, 0.25), quantile(result.ratios, 0.75), quantile(result.ratios, 0),
-                quantile(result.ratios, 1), 100 * relativeResolution(result.ratios), goal, met ? "met" : "MISSED");
+    const double reached = relativeResolution(result.ratios);
+    const bool resolved = reached <= resolution;
+    // Undecided while the goal lies within the median's interval and that is still wider than wanted.
+    const bool decided = resolved || goal < ratio * (1 - reached) || goal > ratio * (1 + reached);
+    const bool met = decided && ratio <= goal;
+    const bool missed = decided && ratio > goal;
+    std::printf("  ratio median %.3f (quartiles %.3f-%.3f, range %.3f-%.3f), resolved to +/-%.1f%% (wanted "
+                "+/-%.1f%%%s): goal <= %.2f %s\n",
+                ratio, quantile(result.ratios, 0.25), quantile(result.ratios, 0.75), quantile(result.ratios, 0),
+                quantile(result.ratios, 1), 100 * reached, 100 * resolution, resolved ? "" : ", NOT RESOLVED", goal,
+                met ? "met" : (missed ? "MISSED" : "UNDECIDED"));
     return met;
 }
 

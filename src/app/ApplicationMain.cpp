@@ -14,10 +14,41 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QMainWindow>
 #include <QStyleFactory>
+#include <QTimer>
 #include <cstdio>
+
+namespace {
+
+// Runs `work` once `watched` has been painted for the first time, behind that paint.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* watched, std::function<void()> work) : QObject(watched), m_work(std::move(work)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(m_work));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+void afterFirstPaint(QWidget* watched, std::function<void()> work) {
+    new AfterFirstPaint(watched, std::move(work));
+}
+
+} // namespace
 
 int runApplication(int& argc, char** argv, const std::function<void(QMainWindow*)>& windowOpened) {
     QApplication application(argc, argv);
@@ -28,7 +59,6 @@ int runApplication(int& argc, char** argv, const std::function<void(QMainWindow*
     Fonts::applyToApplication();
     Appearance::followDesktopScheme();
     FocusRing::applyToStandardWidgets();
-    QApplication::setWindowIcon(QIcon(Resources::folder() + QStringLiteral("/kolvane-project-backup.png")));
 
     // Classes the setup wizard reaches by name.
     SetupDetectionObjCBridge::registerClass();
@@ -49,6 +79,11 @@ int runApplication(int& argc, char** argv, const std::function<void(QMainWindow*
     app.setPreferencesViewFactory([](QWidget* parent) -> QWidget* { return new PreferencesView(parent); });
     QMainWindow* window = app.openMainWindow();
     instance.setWindow(window);
+    // The icon is only the window manager's: reading it (and looking through the image plugins
+    // for it) waits until the first frame is out.
+    afterFirstPaint(window->centralWidget(), [] {
+        QApplication::setWindowIcon(QIcon(Resources::folder() + QStringLiteral("/kolvane-project-backup.png")));
+    });
     app.delegate()->applicationDidFinishLaunching();
     if (windowOpened)
         windowOpened(window);

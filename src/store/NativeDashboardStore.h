@@ -58,9 +58,10 @@ public:
         std::chrono::milliseconds fullBackupTimeout{600000};
         std::chrono::milliseconds saveTimeout{5000};
         std::chrono::milliseconds removeTimeout{5000};
-        // The reload runs on the main thread: it waits this long at most for the configuration
-        // lock, then reads without repairing.
-        std::chrono::milliseconds reloadLockWait{40};
+        // The reload runs on the main thread and lays the dashboard out in the same slice, so
+        // it only tries the configuration lock (waits this long at most); when another holder
+        // has it, it reads without repairing and the next reload repairs.
+        std::chrono::milliseconds reloadLockWait{0};
     };
 
     explicit NativeDashboardStore(QObject* parent = nullptr);

@@ -11,6 +11,18 @@
 
 namespace {
 
+// The value kept for `width`, computed and kept when missing. A window being resized asks for
+// ever new widths, so only the last few are worth keeping.
+template <typename T, typename Compute> T remembered(QHash<int, T>& kept, int width, Compute compute) {
+    if (const auto found = kept.constFind(width); found != kept.cend())
+        return *found;
+    if (kept.size() >= 16)
+        kept.clear();
+    const T value = compute();
+    kept.insert(width, value);
+    return value;
+}
+
 QString singleLine(QString text) {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
@@ -53,6 +65,7 @@ void KitLabel::setElideMode(Qt::TextElideMode mode) {
 
 void KitLabel::setMinimumScale(qreal scale) {
     m_minimumScale = qBound(0.1, scale, 1.0);
+    forgetLayout();
     updateGeometry();
     update();
 }
@@ -62,7 +75,14 @@ void KitLabel::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
+void KitLabel::forgetLayout() {
+    m_sizeHint.reset();
+    m_wrappedLines.clear();
+    m_displayScales.clear();
+}
+
 void KitLabel::textChanged() {
+    forgetLayout();
     updateGeometry();
     update();
 }
@@ -86,6 +106,10 @@ bool KitLabel::isTruncated() const {
 qreal KitLabel::displayScale(int width) const {
     if (m_maximumLines != 1 || m_minimumScale >= 1.0)
         return 1.0;
+    return remembered(m_displayScales, width, [this, width] { return fittingScale(width); });
+}
+
+qreal KitLabel::fittingScale(int width) const {
     const QString line = singleLine(m_text);
     const qreal full = QFontMetricsF(font(), this).horizontalAdvance(line);
     if (full <= width || full <= 0)
@@ -134,6 +158,10 @@ bool KitLabel::isTruncated(int width) const {
 }
 
 QStringList KitLabel::wrappedLines(int width) const {
+    return remembered(m_wrappedLines, width, [this, width] { return layOutLines(width); });
+}
+
+QStringList KitLabel::layOutLines(int width) const {
     const QFontMetrics metrics(font());
     QStringList lines;
     const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
@@ -167,6 +195,8 @@ QStringList KitLabel::wrappedLines(int width) const {
 }
 
 QSize KitLabel::sizeHint() const {
+    if (m_sizeHint)
+        return *m_sizeHint;
     const QFontMetrics metrics(font());
     const QFontMetricsF exact(font());
     const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
@@ -176,7 +206,8 @@ QSize KitLabel::sizeHint() const {
         widest = qMax(
             widest, qCeil(exact.horizontalAdvance(m_maximumLines == 1 ? singleLine(m_text) : paragraph)) + 1);
     const int lines = m_maximumLines == 1 ? 1 : wrappedLines(widest).size();
-    return {widest, lines * metrics.lineSpacing()};
+    m_sizeHint = QSize(widest, lines * metrics.lineSpacing());
+    return *m_sizeHint;
 }
 
 QSize KitLabel::minimumSizeHint() const {

@@ -2,7 +2,11 @@
 
 #include "SchemeColor.h"
 
+#include <QHash>
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 // Plain text in a scheme colour that never widens its window: on one line it may first shrink
 // its font, in small steps down to exactly its minimum scale, and is then elided (at the end or
@@ -51,6 +55,9 @@ protected:
 
 private:
     QStringList wrappedLines(int width) const;
+    QStringList layOutLines(int width) const;
+    qreal fittingScale(int width) const;
+    void forgetLayout();
     QFont scaledFont(qreal scale) const;
     void textChanged();
 
@@ -60,4 +67,10 @@ private:
     Qt::TextElideMode m_elide = Qt::ElideRight;
     qreal m_minimumScale = 1.0;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // Layouts ask for the size hint and the same few widths again and again (heights for
+    // widths, painting); shaping the text anew each time is most of a first frame's cost.
+    // Emptied whenever the text, its font or its limits change.
+    mutable std::optional<QSize> m_sizeHint;
+    mutable QHash<int, QStringList> m_wrappedLines;
+    mutable QHash<int, qreal> m_displayScales;
 };

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using Scheme = Appearance::Override;
 
 class BuildingBlocksTest : public QObject {
@@ -242,6 +244,51 @@ private slots:
         label.setMaximumLines(0);
         QCOMPARE(label.displayedLines(400).size(), 3);
         QCOMPARE(label.heightForWidth(400), 3 * QFontMetrics(label.font()).lineSpacing());
+    }
+
+    void labelLayoutFollowsEveryChange() {
+        // A label remembers its size hint, wrapped lines and scales; after each single change
+        // its answers must be those of a label made afresh with the same settings.
+        struct Settings {
+            QString text = QStringLiteral("Ready.");
+            int points = 12;
+            int lines = 0;
+            qreal minimumScale = 1.0;
+        };
+        const auto make = [](KitLabel& label, const Settings& settings) {
+            label.setText(settings.text);
+            label.setFont(Fonts::system(settings.points, QFont::Medium));
+            label.setMaximumLines(settings.lines);
+            label.setMinimumScale(settings.minimumScale);
+        };
+        const QString longText =
+            QStringLiteral("Create or connect a Project Library on the Project Server, then add it here.");
+        Settings settings;
+        KitLabel label;
+        make(label, settings);
+        const QList<std::function<void()>> changes{
+            [&] { label.setText(settings.text = longText); },
+            [&] { label.setFont(Fonts::system(settings.points = 20, QFont::Medium)); },
+            [&] { label.setMaximumLines(settings.lines = 2); },
+            [&] { label.setMaximumLines(settings.lines = 1); },
+            [&] { label.setMinimumScale(settings.minimumScale = 0.72); },
+            [&] { label.setMinimumScale(settings.minimumScale = 0.9); },
+        };
+        for (qsizetype step = 0; step <= changes.size(); ++step) {
+            if (step > 0)
+                changes.at(step - 1)();
+            KitLabel fresh;
+            make(fresh, settings);
+            for (int width : {90, 240, 700}) {
+                // Asked twice: the second answer comes from what the label kept.
+                for (int pass = 0; pass < 2; ++pass) {
+                    QCOMPARE(label.heightForWidth(width), fresh.heightForWidth(width));
+                    QCOMPARE(label.displayedLines(width), fresh.displayedLines(width));
+                    QCOMPARE(label.displayScale(width), fresh.displayScale(width));
+                    QCOMPARE(label.sizeHint(), fresh.sizeHint());
+                }
+            }
+        }
     }
 
     void disclosureStartsClosed() {
