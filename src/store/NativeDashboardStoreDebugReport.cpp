@@ -82,11 +82,11 @@ std::optional<QString> redactedContent(const QByteArray& bytes) {
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    // Only the shown prefix is redacted: a value cut off at its end is hidden to the end.
+    // Only the shown prefix is redacted, but as the whole text requires.
     const qsizetype shown = shownPrefixLength(bytes);
     if (shown == bytes.size())
         return NativeDashboardStore::redactSensitiveText(text);
-    return NativeDashboardStore::redactSensitiveText(QString::fromUtf8(bytes.first(shown))) +
+    return NativeDashboardStore::redactSensitiveText(QString::fromUtf8(bytes.first(shown)), text) +
            QLatin1Char('\n') + leftOut(bytes.size() - shown);
 }
 
