@@ -59,7 +59,8 @@ QString withEscapesRead(QStringView text) {
             continue;
         }
         const QStringView digits = text.mid(i + 2, 4);
-        if (text[i + 1] == u'u' && digits.size() == 4 && std::all_of(digits.begin(), digits.end(), isHexDigit)) {
+        if (text[i + 1] == u'u' && digits.size() == 4 &&
+            std::all_of(digits.begin(), digits.end(), isHexDigit)) {
             result += QChar(char16_t(digits.toUShort(nullptr, 16)));
             i += 5;
         } else {

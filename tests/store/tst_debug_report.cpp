@@ -34,7 +34,6 @@ QString rawContent(const QString& report) {
     return lines.mid(6, parseLine - 6).join('\n');
 }
 
-
 // Damaged configuration texts drawn with a fixed seed around planted secrets. Keys name a
 // password, secret or token in any case, at times behind an escape, with ":", "=", brackets
 // and quotes inside their names and in every quoting; their values are planted secrets in
@@ -74,7 +73,9 @@ private:
     // A place for a stray mark that splits no word and no escape (a mark inside a word leaves
     // no word to redact by), or the end.
     qsizetype strayMarkPlace(const QString& text) {
-        const auto joins = [](QChar c) { return c.isLetterOrNumber() || c == u'\\'; };
+        const auto joins = [](QChar c) {
+            return c.isLetterOrNumber() || c == u'\\';
+        };
         for (int tries = 0; tries < 20; ++tries) {
             const qsizetype at = m_random.bounded(int(text.size()) + 1);
             if ((at == 0 || !joins(text.at(at - 1))) && (at == text.size() || !joins(text.at(at))))
@@ -107,7 +108,10 @@ private:
         return quoted(name) + separator() + value(depth);
     }
 
-    QString plainEntry() { return quoted(pick({"dbname", "host", "a:b", "x=y", "[k]"})) + separator() + pick({"\"Main\"", "1", "null", "", "'p'"}); }
+    QString plainEntry() {
+        return quoted(pick({"dbname", "host", "a:b", "x=y", "[k]"})) + separator() +
+               pick({"\"Main\"", "1", "null", "", "'p'"});
+    }
 
     QString secret() {
         static const QString inner = QStringLiteral("ab09 :,{]=\t\u00e9");
@@ -355,23 +359,24 @@ private slots:
             << "{\"smtp_password\": , \"postgres_password\":\n \"Hunter2xyz\"}"
             << "{\"<redacted>\": , \"<redacted>\":\n \"<redacted>\"}";
         QTest::newRow("key name holding a colon and brackets")
-            << ", \"xpw-xxe{m: xypassword]\": \"SECRET123\"" << R"(, "<redacted>": "<redacted>")";
+            << ", \"xpw-xxe{m: xypassword]\": \"SECRET123\""
+            << R"(, "<redacted>": "<redacted>")";
         QTest::newRow("value without closing quote, hidden to its line's end")
             << "{\"x\": 1, \"postgres_password\": \"abc, y: 2\ndef"
             << "{\"<redacted>\": <redacted>, \"<redacted>\": \"<redacted>\n<redacted>";
         QTest::newRow("bare words, blanks between them hidden too")
             << "postgres_password = correct horse  \nhost = h"
             << "<redacted> = <redacted>  \n<redacted> = <redacted>";
-        QTest::newRow("escaped quotes belong to the bare text")
-            << "{\\\"smtp_password\\\": \\\"Hunter2\\\"}" << "{<redacted>: <redacted>}";
+        QTest::newRow("escaped quotes belong to the bare text") << "{\\\"smtp_password\\\": \\\"Hunter2\\\"}"
+                                                                << "{<redacted>: <redacted>}";
         QTest::newRow("other quotes, empty ones stay") << "['token': '', `a`: \"x\\\"y\"]"
                                                        << R"(['<redacted>': '', `<redacted>`: "<redacted>"])";
         QTest::newRow("word only as a value") << R"({"name": "password", "note": null)"
                                               << R"({"<redacted>": "<redacted>", "<redacted>": <redacted>)";
-        QTest::newRow("word behind a unicode escape")
-            << "{\"pass\\u0077ord\": 1," << R"({"<redacted>": <redacted>,)";
-        QTest::newRow("word behind escapes nested three deep")
-            << "x: \"SE\\\\\\\\u0043RET\"" << R"(<redacted>: "<redacted>")";
+        QTest::newRow("word behind a unicode escape") << "{\"pass\\u0077ord\": 1,"
+                                                      << R"({"<redacted>": <redacted>,)";
+        QTest::newRow("word behind escapes nested three deep") << "x: \"SE\\\\\\\\u0043RET\""
+                                                               << R"(<redacted>: "<redacted>")";
         QTest::newRow("no word: unchanged") << "{\"name\": \"x\", \"note\": \"y\", \"path\": \"C:\\\\p\""
                                             << "{\"name\": \"x\", \"note\": \"y\", \"path\": \"C:\\\\p\"";
     }
@@ -480,7 +485,8 @@ private slots:
             if (round % 2)
                 QVERIFY(writeFile(NativeDashboardStore::configBackupURL(),
                                   "{\"libraries\": [], \"postgres_password\": \"" +
-                                      (DamagedTexts::secretHead + DamagedTexts::secretTail).toUtf8() + "\"}"));
+                                      (DamagedTexts::secretHead + DamagedTexts::secretTail).toUtf8() +
+                                      "\"}"));
             const QString report = NativeDashboardStore::configurationDebugReport("s", {}, {}, "m", "a");
             QVERIFY2(!showsSecret(report), qPrintable(report));
 
@@ -515,8 +521,8 @@ private slots:
         // Valid JSON keeps its own rule, even though it names a secret and a token.
         QVERIFY(writeFile(path, R"({"api_token":"t","secret":"s","smtp_password":"p"})"));
         QCOMPARE(NativeDashboardStore::redactedConfigurationContent(path),
-                 std::optional<QString>(
-                     "{\n    \"api_token\": \"t\",\n    \"secret\": \"s\",\n    \"smtp_password\": \"<redacted>\"\n}"));
+                 std::optional<QString>("{\n    \"api_token\": \"t\",\n    \"secret\": \"s\",\n    "
+                                        "\"smtp_password\": \"<redacted>\"\n}"));
     }
 
     void libraryDiagnostics() {
