@@ -210,6 +210,8 @@ public:
     static std::optional<QString> redactedConfigurationContent(const QString& path);
     static QJsonValue redactSensitiveValues(const QJsonValue& value);
     static QString redactSensitiveText(const QString& text);
+    // The shown start of a longer text, redacted as the whole text requires.
+    static QString redactSensitiveText(QStringView shown, QStringView whole);
 
     // Appends one entry to the native dashboard log; never fails.
     static void logNativeDashboard(const QString& message);

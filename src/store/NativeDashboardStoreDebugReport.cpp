@@ -64,12 +64,12 @@ std::optional<QString> redactedContent(const QByteArray& bytes) {
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    // Only the shown prefix is redacted: a value cut off at its end is hidden to the end.
+    // Only the shown prefix is redacted, but as the whole text requires.
     if (bytes.size() <= shownContentLimit)
         return NativeDashboardStore::redactSensitiveText(text);
     const QByteArray shown = BoundedText::cutBytes(bytes, shownContentLimit, '\n');
     const qsizetype kept = shown.lastIndexOf('\n');
-    return NativeDashboardStore::redactSensitiveText(QString::fromUtf8(shown.first(kept))) +
+    return NativeDashboardStore::redactSensitiveText(QString::fromUtf8(shown.first(kept)), text) +
            QString::fromUtf8(shown.sliced(kept));
 }
 

@@ -2,6 +2,7 @@
 #include "StoreTestSupport.h"
 #include "TestEnvironment.h"
 
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
@@ -33,6 +34,118 @@ QString rawContent(const QString& report) {
     return lines.mid(6, parseLine - 6).join('\n');
 }
 
+// Damaged configuration texts drawn with a fixed seed around planted secrets. Keys name a
+// password, secret or token in any case, at times behind an escape, with ":", "=", brackets
+// and quotes inside their names and in every quoting; their values are planted secrets in
+// every quoting, empty, missing, on the next line, unclosed or nested; entries lose commas;
+// then the text is cut anywhere or gets a stray mark between words. Every planted secret starts with
+// `secretHead` and ends with `secretTail`, so no piece of one may be shown.
+class DamagedTexts {
+public:
+    static inline const QString secretHead = QStringLiteral("Q7V");
+    static inline const QString secretTail = QStringLiteral("Z9K");
+
+    explicit DamagedTexts(quint32 seed) : m_random(seed) {}
+
+    QString next() {
+        QString text = pick({"{", "{\n  ", "", "x = {", "[{"});
+        const int entries = 1 + int(m_random.bounded(4));
+        const int sensitive = int(m_random.bounded(entries));
+        for (int i = 0; i < entries; ++i) {
+            if (i > 0)
+                text += pick({", ", ",\n  ", " ", "\n", ",,", ""});
+            text += i == sensitive || m_random.bounded(3) == 0 ? sensitiveEntry(0) : plainEntry();
+        }
+        text += pick({"}", "\n}", "", "}}", "]"});
+        if (m_random.bounded(3) == 0)
+            text.truncate(m_random.bounded(int(text.size()) + 1));
+        else
+            text.insert(strayMarkPlace(text), pick({"\"", "'", "`", "\\", ",", "{", "]", ":"}));
+        // Valid JSON is redacted by its own rule; these texts are meant to be damaged.
+        if (!QJsonDocument::fromJson(text.toUtf8()).isNull())
+            text += u',';
+        return text;
+    }
+
+private:
+    QString pick(const QStringList& choices) { return choices.at(m_random.bounded(int(choices.size()))); }
+
+    // A place for a stray mark that splits no word and no escape (a mark inside a word leaves
+    // no word to redact by), or the end.
+    qsizetype strayMarkPlace(const QString& text) {
+        const auto joins = [](QChar c) {
+            return c.isLetterOrNumber() || c == u'\\';
+        };
+        for (int tries = 0; tries < 20; ++tries) {
+            const qsizetype at = m_random.bounded(int(text.size()) + 1);
+            if ((at == 0 || !joins(text.at(at - 1))) && (at == text.size() || !joins(text.at(at))))
+                return at;
+        }
+        return text.size();
+    }
+
+    QString quoted(const QString& text) {
+        const QString quote = pick({"", "\"", "'", "`", "\\\"", "\\'"});
+        return quote + text + (m_random.bounded(6) == 0 ? QString() : quote);
+    }
+
+    QString sensitiveWord() {
+        QString word = pick({"password", "secret", "token"});
+        for (QChar& c : word)
+            c = m_random.bounded(2) ? c.toUpper() : c;
+        if (m_random.bounded(4) == 0) {
+            const int at = int(m_random.bounded(int(word.size())));
+            word.replace(at, 1, QStringLiteral("\\u%1").arg(word.at(at).unicode(), 4, 16, QLatin1Char('0')));
+        }
+        return word;
+    }
+
+    QString separator() { return pick({":", "=", " : ", ": ", ":\n  ", "\t=\n", ""}); }
+
+    QString sensitiveEntry(int depth) {
+        const QString name = pick({"", "smtp_", "xpw-xxe{m: xy", "a=b ", "[x]", "q\"", "API ", "n'"}) +
+                             sensitiveWord() + pick({"", "_x", "]", ":", "=1", "'", "}"});
+        return quoted(name) + separator() + value(depth);
+    }
+
+    QString plainEntry() {
+        return quoted(pick({"dbname", "host", "a:b", "x=y", "[k]"})) + separator() +
+               pick({"\"Main\"", "1", "null", "", "'p'"});
+    }
+
+    QString secret() {
+        static const QString inner = QStringLiteral("ab09 :,{]=\t\u00e9");
+        QString text = secretHead;
+        for (int i = int(m_random.bounded(6)); i > 0; --i)
+            text += inner.at(m_random.bounded(int(inner.size())));
+        return text + secretTail;
+    }
+
+    QString value(int depth) {
+        switch (depth < 2 ? m_random.bounded(8) : m_random.bounded(5)) {
+        case 0:
+            return QString();
+        case 1:
+            return pick({"\"\"", "''", "null"});
+        case 2:
+            return pick({"\n", "\n  ", " "}) + quoted(secret());
+        case 5:
+            return "{" + sensitiveEntry(depth + 1) + pick({", ", " "}) + plainEntry() + pick({"}", ""});
+        case 6:
+            return "[" + quoted(secret()) + pick({", ", " "}) + value(depth + 1) + pick({"]", ""});
+        case 7:
+            return "{" + plainEntry() + ", " + quoted("k") + ": " + quoted(secret()) + "}";
+        default:
+            return quoted(secret());
+        }
+    }
+
+    QRandomGenerator m_random;
+};
+
+bool showsSecret(const QString& text) {
+    return text.contains(DamagedTexts::secretHead) || text.contains(DamagedTexts::secretTail);
+}
 } // namespace
 
 class DebugReportTest : public QObject {
@@ -183,6 +296,10 @@ private slots:
             << QByteArray(
                    "{\"postgres_password\":\"hunter2\",\"libraries\":[{\"dbname\":\"Main\"}],\"notes\":\"")
             << QByteArray("y") << QByteArray("") << hundredMB;
+        // Whether values are hidden is decided on the whole text, not only on the part shown.
+        QTest::newRow("damaged text, word only after the cut")
+            << QByteArray("{\"libraries\":[{\"dbname\":\"hunter2\"}],\"notes\":\"") << QByteArray("z")
+            << QByteArray("\", \"api_token\": \"x\"") << qint64(1000 * 1000);
     }
     void hugeConfigurationIsShownAsAPrefix() {
         QFETCH(QByteArray, head);
@@ -230,25 +347,38 @@ private slots:
         QCOMPARE(NativeDashboardStore::redactSensitiveValues(object(input)), QJsonValue(object(expected)));
     }
 
+    // Text that is not JSON holding one of the three words keeps only its layout; without them
+    // it is shown as it is.
     void redactedText_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::newRow("quoted values of the three words")
             << R"({"smtp_password": "a", "Client_Secret":"b", "API_TOKEN" :  "c", "user": "d",)"
-            << R"({"smtp_password": "<redacted>", "Client_Secret":"<redacted>", "API_TOKEN" :  "<redacted>", "user": "d",)";
-        QTest::newRow("value without closing quote") << "{\"x\": 1, \"postgres_password\": \"abc\ndef"
-                                                     << "{\"x\": 1, \"postgres_password\": \"<redacted>";
-        // A bare value may hold a comma or brace itself: it is hidden to the end of its line.
-        QTest::newRow("unquoted value") << "{\"postgres_password\": hunter2 , \"a\": 1\n}"
-                                        << "{\"postgres_password\": <redacted>\n}";
-        QTest::newRow("unquoted number at the end") << "{\"password\":12345"
-                                                    << "{\"password\":<redacted>";
-        QTest::newRow("null stays") << "{\"password\": null, "
-                                    << "{\"password\": null, ";
-        QTest::newRow("empty value") << R"({"password": "", )"
-                                     << R"({"password": "<redacted>", )";
-        QTest::newRow("other keys untouched") << R"({"name": "password", "note": "x")"
-                                              << R"({"name": "password", "note": "x")";
+            << R"({"<redacted>": "<redacted>", "<redacted>":"<redacted>", "<redacted>" :  "<redacted>", "<redacted>": "<redacted>",)";
+        QTest::newRow("empty value swallowing the next key")
+            << "{\"smtp_password\": , \"postgres_password\":\n \"Hunter2xyz\"}"
+            << "{\"<redacted>\": , \"<redacted>\":\n \"<redacted>\"}";
+        QTest::newRow("key name holding a colon and brackets")
+            << ", \"xpw-xxe{m: xypassword]\": \"SECRET123\""
+            << R"(, "<redacted>": "<redacted>")";
+        QTest::newRow("value without closing quote, hidden to its line's end")
+            << "{\"x\": 1, \"postgres_password\": \"abc, y: 2\ndef"
+            << "{\"<redacted>\": <redacted>, \"<redacted>\": \"<redacted>\n<redacted>";
+        QTest::newRow("bare words, blanks between them hidden too")
+            << "postgres_password = correct horse  \nhost = h"
+            << "<redacted> = <redacted>  \n<redacted> = <redacted>";
+        QTest::newRow("escaped quotes belong to the bare text") << "{\\\"smtp_password\\\": \\\"Hunter2\\\"}"
+                                                                << "{<redacted>: <redacted>}";
+        QTest::newRow("other quotes, empty ones stay") << "['token': '', `a`: \"x\\\"y\"]"
+                                                       << R"(['<redacted>': '', `<redacted>`: "<redacted>"])";
+        QTest::newRow("word only as a value") << R"({"name": "password", "note": null)"
+                                              << R"({"<redacted>": "<redacted>", "<redacted>": <redacted>)";
+        QTest::newRow("word behind a unicode escape") << "{\"pass\\u0077ord\": 1,"
+                                                      << R"({"<redacted>": <redacted>,)";
+        QTest::newRow("word behind escapes nested three deep") << "x: \"SE\\\\\\\\u0043RET\""
+                                                               << R"(<redacted>: "<redacted>")";
+        QTest::newRow("no word: unchanged") << "{\"name\": \"x\", \"note\": \"y\", \"path\": \"C:\\\\p\""
+                                            << "{\"name\": \"x\", \"note\": \"y\", \"path\": \"C:\\\\p\"";
     }
 
     // Text that is not JSON: escapes, misplaced quotes and values that look like keys must never
@@ -299,6 +429,11 @@ private slots:
         QTest::newRow("backquotes") << QStringLiteral("`refresh_token`: `BQ1`, `x`: 1") << QStringList{"BQ1"};
         QTest::newRow("bare keys") << QStringLiteral("postgres_password = BARE1, secret: BARE2\nhost = h")
                                    << QStringList{"BARE1", "BARE2"};
+        QTest::newRow("empty value before a key whose value is on the next line")
+            << QStringLiteral("{\"smtp_password\": , \"postgres_password\":\n \"Hunter2xyz\"}")
+            << QStringList{"Hunter2xyz"};
+        QTest::newRow("key name holding a colon")
+            << QStringLiteral(", \"xpw-xxe{m: xypassword]\": \"SECRET123\"") << QStringList{"SECRET123"};
         QTest::newRow("key in capitals with a blank")
             << QStringLiteral("{\"SMTP PASSWORD\" :\"CAP1\"") << QStringList{"CAP1"};
     }
@@ -324,62 +459,46 @@ private slots:
             QVERIFY2(!log.contains(secret), qPrintable(log));
     }
 
-    // Damaged texts drawn with a fixed seed: arbitrary text, then a key naming a password,
-    // secret or token in any case and quoting, a separator and a well-formed value in any
-    // quoting, then more arbitrary text. No piece of the value is ever shown.
+    // Drawn damaged texts never show a planted secret.
     void textRedactionHoldsForDrawnTexts() {
-        QRandomGenerator random(11);
-        const auto pick = [&random](const QStringList& choices) {
-            return choices.at(random.bounded(int(choices.size())));
-        };
-        const auto noise = [&random](int most) {
-            static const QString alphabet = QStringLiteral("\"'`\\{}[]:,= \t\nxyz0\u00e9");
-            QString text;
-            for (int i = random.bounded(most + 1); i > 0; --i)
-                text += alphabet.at(random.bounded(int(alphabet.size())));
-            return text;
-        };
-        const QStringList quotes{"", "\"", "'", "`", "\\\"", "\\'"};
-        for (int round = 0; round < 3000; ++round) {
-            QString word = pick({"password", "secret", "token"});
-            for (QChar& c : word)
-                c = random.bounded(2) ? c.toUpper() : c;
-            const QString keyQuote = pick(quotes);
-            const QString key = keyQuote + pick({"", "smtp_", "API "}) + word + pick({"", "_x"}) + keyQuote;
-            const QString valueQuote = pick(quotes);
-            // The value's text never holds its own closing quote or a line break.
-            const QString value = QStringLiteral("Q7V") +
-                                  noise(6).remove(QRegularExpression("[\"'`\\\\\\n]")) +
-                                  QStringLiteral("Z9K");
-            const QString text = noise(12) + key + pick({"", " ", "\t"}) + pick({":", "="}) +
-                                 pick({"", " ", "\n "}) + valueQuote + value + valueQuote + noise(12);
+        DamagedTexts texts(11);
+        int planted = 0;
+        for (int round = 0; round < 5000; ++round) {
+            const QString text = texts.next();
+            planted += showsSecret(text);
             const QString output = NativeDashboardStore::redactSensitiveText(text);
-            QVERIFY2(!output.contains("Q7V") && !output.contains("Z9K"),
-                     qPrintable(text + QStringLiteral("  =>  ") + output));
+            QVERIFY2(!showsSecret(output), qPrintable(text + QStringLiteral("  =>  ") + output));
         }
+        // Most drawn texts still hold a secret after their damage.
+        QVERIFY2(planted > 3000, qPrintable(QString::number(planted)));
     }
 
-    // Where a sensitive word stands so that its value cannot be told, nothing of the text is
-    // shown; a word that is plainly a value changes nothing.
-    void uncertainTextIsWithheld_data() {
-        QTest::addColumn<QString>("input");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("key without a colon") << R"({"password" "HIDDEN1"})" << false;
-        QTest::newRow("key followed by a comma") << R"({"password", "HIDDEN1"})" << false;
-        QTest::newRow("word before more text") << R"({"note": "token" HIDDEN1})" << false;
-        QTest::newRow("word in a list") << R"({"x": ["secret", "HIDDEN1"]})" << false;
-        QTest::newRow("plain value") << "{\"name\": \"password\",\n \"note\": \"a token here\"\n}" << true;
-        QTest::newRow("plain bare value") << "{\"kind\": token\n" << true;
-    }
-    void uncertainTextIsWithheld() {
-        QFETCH(QString, input);
-        QFETCH(bool, shown);
-        const QString output = NativeDashboardStore::redactSensitiveText(input);
-        QVERIFY(!output.contains("HIDDEN1"));
-        if (shown)
-            QCOMPARE(output, input);
-        else
-            QVERIFY2(output.startsWith("<not shown: ") && !output.contains('{'), qPrintable(output));
+    // Nor does anything the store shows, logs or copies when such a file is there at start:
+    // the debug report, the native dashboard log and the banner's technical details, whether
+    // the damaged file is restored from a copy that holds a password too or replaced.
+    void storeShowsNoSecretOfDrawnTexts() {
+        DamagedTexts texts(12);
+        for (int round = 0; round < 120; ++round) {
+            const QString text = texts.next();
+            TestEnvironment env;
+            QVERIFY(writeFile(NativeDashboardStore::configurationURL(), text.toUtf8()));
+            if (round % 2)
+                QVERIFY(writeFile(NativeDashboardStore::configBackupURL(),
+                                  "{\"libraries\": [], \"postgres_password\": \"" +
+                                      (DamagedTexts::secretHead + DamagedTexts::secretTail).toUtf8() +
+                                      "\"}"));
+            const QString report = NativeDashboardStore::configurationDebugReport("s", {}, {}, "m", "a");
+            QVERIFY2(!showsSecret(report), qPrintable(report));
+
+            NativeDashboardStore store;
+            store.load(QStringLiteral("first_load"));
+            const QString log = QString::fromUtf8(readFile(NativeDashboardStore::nativeDashboardLogURL()));
+            QVERIFY(log.contains("Stage: startup_parse_or_read_failed"));
+            QVERIFY2(!showsSecret(log), qPrintable(text + QStringLiteral("\n=>\n") + log));
+            QVERIFY(store.actionMessage() && store.actionMessage()->technicalDetails);
+            QVERIFY2(!showsSecret(*store.actionMessage()->technicalDetails),
+                     qPrintable(*store.actionMessage()->technicalDetails));
+        }
     }
 
     void redactedText() {
@@ -399,6 +518,11 @@ private slots:
             NativeDashboardStore::redactedConfigurationContent(path),
             std::optional<QString>("[\n    {\n        \"a\": {\n            \"password\": \"<redacted>\"\n"
                                    "        },\n        \"b\": 1\n    }\n]"));
+        // Valid JSON keeps its own rule, even though it names a secret and a token.
+        QVERIFY(writeFile(path, R"({"api_token":"t","secret":"s","smtp_password":"p"})"));
+        QCOMPARE(NativeDashboardStore::redactedConfigurationContent(path),
+                 std::optional<QString>("{\n    \"api_token\": \"t\",\n    \"secret\": \"s\",\n    "
+                                        "\"smtp_password\": \"<redacted>\"\n}"));
     }
 
     void libraryDiagnostics() {
