@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyboardInput.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
@@ -64,23 +66,16 @@ private:
     QSet<QString> m_seen;
 };
 
-// Gives `window` the X input focus, as a click on it would, and waits until the application
-// made it its focus window.
+// Makes `window` the application's active window, so that its focus widget takes focus events.
+// The X input focus stays where it is: tests running side by side share the display, and taking
+// the X focus from another test's window would deactivate it in the middle of its key presses.
 inline bool focus(QWidget* window) {
-    if (!window || !QTest::qWaitForWindowExposed(window))
-        return false;
-    if (QGuiApplication::focusWindow() == window->windowHandle())
-        return true;
-    if (!run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())}))
-        return false;
-    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); },
-                           10000);
+    return KeyboardInput::activate(window);
 }
 
 // Presses keys, named as xdotool names them ("Tab", "shift+Tab", "Return", "space", "Escape"),
-// one after another in `window`, and waits until the application has taken every one.
-// The keys are sent to that window, so that another window of the shared display that takes
-// the focus meanwhile cannot receive them.
+// one after another in `window`, and waits until the application has taken every one. The X
+// server sends them to that window whichever window has its input focus.
 inline bool press(QWidget* window, const QStringList& keys) {
     if (!focus(window))
         return false;
