@@ -29,22 +29,26 @@ bool ScrollToFocus::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
         FocusRing::isKeyboardReason(static_cast<QFocusEvent*>(event)->reason())) {
         auto* control = static_cast<QWidget*>(watched);
-        reveal(control);
         // Again once pending layouts have run: focus often moves while content changes.
-        QTimer::singleShot(0, control, [control] {
-            if (control->hasFocus())
-                reveal(control);
-        });
+        if (reveal(control))
+            QTimer::singleShot(0, control, [control] {
+                if (control->hasFocus())
+                    reveal(control);
+            });
     }
     return QObject::eventFilter(watched, event);
 }
 
-void ScrollToFocus::reveal(QWidget* control) {
+bool ScrollToFocus::reveal(QWidget* control) {
+    bool inArea = false;
     // Innermost area first, so an outer one scrolls to where the inner one left the control.
     for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(parent);
         if (area && area->property(appliedProperty).toBool() && area->widget() &&
-            area->widget()->isAncestorOf(control))
+            area->widget()->isAncestorOf(control)) {
             area->ensureWidgetVisible(control, margin, margin);
+            inArea = true;
+        }
     }
+    return inArea;
 }

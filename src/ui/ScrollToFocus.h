@@ -21,5 +21,6 @@ protected:
 
 private:
     using QObject::QObject;
-    static void reveal(QWidget* control);
+    // True when the control lies in a scroll area that applies this.
+    static bool reveal(QWidget* control);
 };
