@@ -495,11 +495,19 @@ private:
                 faults += QStringLiteral("%1 does not scroll %2 out of view\n").arg(nameOf(area), nameOf(first));
                 continue;
             }
-            if (QWidget* focused = window->focusWidget())
-                focused->clearFocus();
-            QTest::keyClick(window->windowHandle(), Qt::Key_Shift);
-            first->setFocus(Qt::TabFocusReason);
-            if (!QTest::qWaitFor([&] { return shownShare(first, area) == 1.0; }, 2000))
+            // Keyboard focus as Tab gives it. Another test's window on the shared display may
+            // deactivate this one meanwhile, and focus then moves without a focus event: again.
+            const auto focusByKeyboard = [&] {
+                if (shownShare(first, area) == 1.0)
+                    return true;
+                KeyboardInput::activate(window);
+                if (QWidget* focused = window->focusWidget())
+                    focused->clearFocus();
+                QTest::keyClick(window->windowHandle(), Qt::Key_Shift);
+                first->setFocus(Qt::TabFocusReason);
+                return shownShare(first, area) == 1.0;
+            };
+            if (!QTest::qWaitFor(focusByKeyboard, 5000))
                 faults += QStringLiteral("%1 in %2 stays out of view\n").arg(nameOf(first), nameOf(area));
         }
         if (areas == 0)
