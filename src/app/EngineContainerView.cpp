@@ -36,11 +36,10 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
-// Only Start Engine answers Return; a dialog would otherwise make any focused button default.
+// Return presses Start Engine unless the focus is on another button, which then takes it.
 QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(objectName);
-    button->setAutoDefault(false);
     return button;
 }
 

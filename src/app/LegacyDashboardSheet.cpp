@@ -7,6 +7,7 @@
 #include "PythonService.h"
 #include "SchemeColor.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -57,7 +58,6 @@ LegacyDashboardSheet::LegacyDashboardSheet(PythonService& pythonService, WebView
     header->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     stack->addLayout(header);
@@ -71,6 +71,10 @@ LegacyDashboardSheet::LegacyDashboardSheet(PythonService& pythonService, WebView
     stack->addWidget(m_container, 1);
     applyColors();
     onSchemeChange(this, [this] { applyColors(); });
+    // The web page takes every key while it has focus, Escape included. The sheet's window sees
+    // each key before any widget does; the application's filter reaches that window even after
+    // the web view has had it recreated for its GL surface.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void LegacyDashboardSheet::setEngineTimeoutSeconds(double seconds) {
@@ -80,18 +84,13 @@ void LegacyDashboardSheet::setEngineTimeoutSeconds(double seconds) {
 
 void LegacyDashboardSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The web page takes every key while it has focus, Escape included; the sheet's window sees
-    // keys before any of its widgets, so Escape closes the sheet wherever focus is.
-    if (QWindow* window = windowHandle(); window && window != m_keyWindow) {
-        m_keyWindow = window;
-        window->installEventFilter(this);
-    }
     if (!event->spontaneous())
         ensureEngineRunningIgnoringOutcome(&m_pythonService, m_engineTimeoutSeconds);
 }
 
 bool LegacyDashboardSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_keyWindow && event->type() == QEvent::KeyPress) {
+    // A key for another window (a popup of the page, a dialog over the sheet) is not the sheet's.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType() && watched == windowHandle()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             reject();

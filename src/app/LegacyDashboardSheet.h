@@ -3,8 +3,6 @@
 #include "MainWebViewLoader.h"
 
 #include <QDialog>
-#include <QPointer>
-#include <QWindow>
 
 class EngineContainerView;
 class PythonService;
@@ -35,7 +33,6 @@ private:
     EngineContainerView* m_container;
     QLabel* m_title;
     QLabel* m_subtitle;
-    QPointer<QWindow> m_keyWindow;
     double m_engineTimeoutSeconds = 15.0;
     bool m_applyingColors = false;
 };

@@ -17,6 +17,7 @@
 #include "NativeDashboardSummaryCard.h"
 #include "NativeProjectLibraryCard.h"
 #include "PythonService.h"
+#include "ScrollToFocus.h"
 #include "SymbolView.h"
 #include "Workspace.h"
 
@@ -74,6 +75,7 @@ NativeDashboardView::NativeDashboardView(PythonService* pythonService, NativeDas
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Tab goes to the controls inside; the scroll area itself is no stop.
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    ScrollToFocus::apply(m_scrollArea);
     m_scrollArea->setWidget(background);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -460,8 +462,8 @@ void NativeDashboardView::presentFullBackupConfirmation() {
     cancel->setObjectName(QStringLiteral("cancelButton"));
     QPushButton* start = box->addButton(QStringLiteral("Start Full Backup"), QMessageBox::ActionRole);
     start->setObjectName(QStringLiteral("startFullBackupButton"));
-    // A backup of every library starts only when chosen: Return and Escape cancel.
-    start->setAutoDefault(false);
+    // A backup of every library starts only when chosen: Return cancels unless the focus is on
+    // Start Full Backup; Escape cancels.
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);

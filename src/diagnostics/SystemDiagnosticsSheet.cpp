@@ -11,6 +11,7 @@
 #include "KitLabel.h"
 #include "NotificationCenter.h"
 #include "RoundedPanel.h"
+#include "ScrollToFocus.h"
 #include "SharedNames.h"
 #include "SymbolView.h"
 #include "SystemColors.h"
@@ -169,6 +170,7 @@ QWidget* SystemDiagnosticsSheet::makeCheckList() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
+    ScrollToFocus::apply(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     list->installEventFilter(this);

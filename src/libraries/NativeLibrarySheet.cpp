@@ -9,6 +9,7 @@
 #include "NativeLibraryFormSections.h"
 #include "NativeLibrarySheetPalette.h"
 #include "RoundedPanel.h"
+#include "ScrollToFocus.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -96,6 +97,7 @@ NativeLibrarySheet::NativeLibrarySheet(NativeLibraryFormModel* model, const Text
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab goes from field to field; the scroll area itself is no stop.
     scroll->setFocusPolicy(Qt::NoFocus);
+    ScrollToFocus::apply(scroll);
     scroll->setWidget(form);
     // Transparent all the way down, so the sheet's own background shows (setWidget turns the
     // form's filling on).

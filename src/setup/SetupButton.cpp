@@ -1,6 +1,7 @@
 #include "SetupButton.h"
 
 #include "Appearance.h"
+#include "ButtonKeys.h"
 #include "FocusRing.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
@@ -71,6 +72,11 @@ void SetupButton::animatePress() {
 
 QColor SetupButton::tint() const {
     return m_tint ? m_tint() : QColor::fromRgbF(0.18f, 0.55f, 1.0f);
+}
+
+bool SetupButton::event(QEvent* event) {
+    // A focused button takes Return before the screen's default action does.
+    return ButtonKeys::handle(this, event) || QAbstractButton::event(event);
 }
 
 void SetupButton::setTint(ColorFn tint) {

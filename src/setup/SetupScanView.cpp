@@ -9,6 +9,7 @@
 #include "SetupState.h"
 #include "SetupSystemColors.h"
 #include "SetupText.h"
+#include "ScrollToFocus.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -55,6 +56,7 @@ SetupScanView::SetupScanView(SetupState* state, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
+    ScrollToFocus::apply(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(makeContent());
     scroll->widget()->setAutoFillBackground(false);

@@ -1,5 +1,6 @@
 #include "DisclosureGroup.h"
 
+#include "ButtonKeys.h"
 #include "FocusRing.h"
 #include "KitLabel.h"
 #include "SystemColors.h"
@@ -28,6 +29,10 @@ QSize DisclosureHeader::sizeHint() const {
 
 QSize DisclosureHeader::minimumSizeHint() const {
     return layout() ? layout()->minimumSize() : QSize(chevronWidth, chevronWidth);
+}
+
+bool DisclosureHeader::event(QEvent* event) {
+    return ButtonKeys::handle(this, event) || QAbstractButton::event(event);
 }
 
 void DisclosureHeader::paintEvent(QPaintEvent*) {

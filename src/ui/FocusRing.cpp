@@ -18,8 +18,9 @@ FocusRing* watcherOf(const QWidget* control) {
 // keyboard focus. Until the application filter runs, every Tab counts.
 bool lastInputFromKeyboard = true;
 
-// Qt's styles draw a focus frame while the window carries WA_KeyboardFocusChange, which Tab
-// sets and nothing clears; a mouse press clears it here.
+// Qt's styles draw a focus frame while the window carries WA_KeyboardFocusChange. Qt sets it for
+// Tab only, so the first focus of a window opened by a key would show none; a mouse press clears
+// it, which Qt never does.
 class PointerFocusFilter : public QObject {
 public:
     using QObject::QObject;
@@ -28,6 +29,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress)
             lastInputFromKeyboard = true;
+        else if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+                 FocusRing::isKeyboardReason(static_cast<QFocusEvent*>(event)->reason()))
+            static_cast<QWidget*>(watched)->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         else if (event->type() == QEvent::MouseButtonPress)
             lastInputFromKeyboard = false;
         if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
@@ -50,27 +54,38 @@ void FocusRing::track(QWidget* control) {
 }
 
 bool FocusRing::isShown(const QWidget* control) {
-    const FocusRing* watcher = watcherOf(control);
-    return watcher && watcher->m_fromKeyboard && control->hasFocus();
+    if (!control->hasFocus())
+        return false;
+    if (const FocusRing* watcher = watcherOf(control))
+        return watcher->m_fromKeyboard;
+    return control->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+bool FocusRing::isKeyboardReason(Qt::FocusReason reason) {
+    switch (reason) {
+    case Qt::ShortcutFocusReason:
+        return true;
+    // Tab also moves focus on from a control a click disabled; code moves it after a key or
+    // a click: each counts as the input before it.
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::OtherFocusReason:
+        return lastInputFromKeyboard;
+    default:
+        return false;
+    }
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
-        switch (static_cast<QFocusEvent*>(event)->reason()) {
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-            m_fromKeyboard = lastInputFromKeyboard;
-            break;
-        case Qt::ShortcutFocusReason:
-            m_fromKeyboard = true;
-            break;
+        switch (const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason()) {
         // Coming back to the window or out of a menu keeps what the control showed before.
         case Qt::ActiveWindowFocusReason:
         case Qt::PopupFocusReason:
         case Qt::MenuBarFocusReason:
             break;
         default:
-            m_fromKeyboard = false;
+            m_fromKeyboard = isKeyboardReason(reason);
             break;
         }
     } else if (event->type() == QEvent::MouseButtonPress) {

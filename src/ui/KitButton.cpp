@@ -1,5 +1,6 @@
 #include "KitButton.h"
 
+#include "ButtonKeys.h"
 #include "FocusRing.h"
 #include "SymbolIcon.h"
 
@@ -56,6 +57,10 @@ QSize KitButton::sizeHint() const {
     const int height =
         m_look.fixedHeight > 0 ? m_look.fixedHeight : metrics.height() + 2 * m_look.verticalPadding;
     return {content + 2 * m_look.horizontalPadding, height};
+}
+
+bool KitButton::event(QEvent* event) {
+    return ButtonKeys::handle(this, event) || QPushButton::event(event);
 }
 
 void KitButton::paintEvent(QPaintEvent*) {

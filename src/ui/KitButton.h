@@ -33,6 +33,7 @@ struct ButtonLook {
 // A push button drawn from a ButtonLook, with an optional system symbol before its text (tinted
 // like the text). It keeps everything a QPushButton offers: default button, shortcuts, focus
 // (with the desktop's focus ring when it came from the keyboard), accessible name from its text.
+// When focused it takes Return for itself (ButtonKeys).
 class KitButton : public QPushButton {
     Q_OBJECT
 
@@ -61,6 +62,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

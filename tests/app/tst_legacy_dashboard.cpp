@@ -9,6 +9,7 @@
 #include "SharedNames.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
+#include "WindowSystemKeys.h"
 #include "Workspace.h"
 
 #include <QApplication>
@@ -362,6 +363,40 @@ private slots:
         delete other;
         delete sheet;
         service.stop();
+    }
+
+    // A key the X server delivers while the page's field or button has focus reaches the web
+    // view's focus proxy first; Escape still closes the sheet.
+    void escapeFromInsideThePageClosesTheSheet_data() {
+        QTest::addColumn<QString>("element");
+        QTest::newRow("field") << QStringLiteral("<input id=target autofocus>");
+        QTest::newRow("button") << QStringLiteral("<button id=target autofocus>Save</button>");
+    }
+    void escapeFromInsideThePageClosesTheSheet() {
+        SKIP_WITHOUT_WINDOW_SYSTEM_KEYS();
+        QFETCH(QString, element);
+        ScriptedEngine engine(ScriptedEngine::servingScript(
+            QStringLiteral("<html><head><title>Keys</title></head><body>%1<select><option>a</option>"
+                           "</select></body></html>").arg(element)));
+        QWidget window;
+        window.resize(1200, 800);
+        window.show();
+        QPointer<LegacyDashboardSheet> sheet =
+            new LegacyDashboardSheet(engine.service(), MainWebViewLoader::factory(), &window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QSignalSpy finished(sheet.data(), &QDialog::finished);
+        sheet->open();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("runningContent"), 20000);
+        QWidget* webView = sheet->findChild<ReloadableMainWebView*>()->webView();
+        QTRY_COMPARE_WITH_TIMEOUT(webView->property("title").toString(), QString("Keys"), 30000);
+        QVERIFY(WindowSystemKeys::focus(sheet));
+        // The page's own view (made later when its module loads) hands focus to its proxy.
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("mainWebView"), 20000);
+        sheet->findChild<QWidget*>("mainWebView")->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->inherits("QQuickWidget"));
+        QVERIFY(WindowSystemKeys::press(sheet, "Escape"));
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(!sheet);
     }
 };
 
