@@ -359,7 +359,7 @@ class LargeConfigurationTests(unittest.TestCase):
         before = bytes_read()
         status, _, page = engine.request("GET", "/", timeout=60)
         self.assertEqual(status, 200)
-        self.assertIn(b"<td>B</td>", page)
+        self.assertIn(b'value="B"', page)
         self.assertLess(bytes_read() - before, size // 10)
 
 
