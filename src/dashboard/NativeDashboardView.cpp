@@ -2,6 +2,7 @@
 
 #include "AdaptiveGridLayout.h"
 #include "AppConstants.h"
+#include "Contrast.h"
 #include "Fonts.h"
 #include "KitButton.h"
 #include "KitLabel.h"
@@ -131,8 +132,15 @@ QWidget* NativeDashboardView::makeHeader() {
     makerLink->setFlat(true);
     makerLink->setCursor(Qt::PointingHandCursor);
     makerLink->setFont(Fonts::system(13, QFont::Medium));
-    makerLink->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                                 .arg(NativeDashboardPalette::accentColor().resolved().name()));
+    // The accent as deep as the window background needs for the link to read, in either scheme.
+    const auto colorLink = [makerLink] {
+        const SchemeColor color = Contrast::readableOnSurface(NativeDashboardPalette::accentColor(),
+                                                              NativeDashboardPalette::backgroundColor());
+        makerLink->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+                                     .arg(color.resolved().name()));
+    };
+    colorLink();
+    onSchemeChange(makerLink, colorLink);
     makerLink->setToolTip(AppConstants::orvelleLabsURL().toString());
     connect(makerLink, &QAbstractButton::clicked, this,
             [] { Workspace::openUrl(AppConstants::orvelleLabsURL()); });

@@ -1,6 +1,7 @@
 #include "NativeFrequencyPicker.h"
 
 #include "AccessibleRole.h"
+#include "Contrast.h"
 #include "NativeLibraryFormModel.h"
 #include "NativeLibrarySheetPalette.h"
 
@@ -39,15 +40,18 @@ NativeFrequencyPicker::NativeFrequencyPicker(NativeLibraryFormModel* model, QWid
     onSchemeChange(this, [this] { showChoice(); });
 }
 
-// The chosen segment in the accent blue, so the choice reads the same in both schemes.
+// The chosen segment in the accent blue, deep enough for its white title to read; the same in both
+// schemes.
 void NativeFrequencyPicker::showChoice() {
+    const QColor white(Qt::white);
+    const QColor chosenFill = Contrast::readable(NativeLibrarySheetPalette::accentColor().resolved(), white);
     for (QAbstractButton* segment : m_segments->buttons()) {
         const bool chosen = m_segments->id(segment) == int(m_model->frequency());
         segment->setChecked(chosen);
         QPalette palette = this->palette();
         if (chosen) {
-            palette.setColor(QPalette::Button, NativeLibrarySheetPalette::accentColor().resolved());
-            palette.setColor(QPalette::ButtonText, Qt::white);
+            palette.setColor(QPalette::Button, chosenFill);
+            palette.setColor(QPalette::ButtonText, white);
         }
         segment->setPalette(palette);
     }

@@ -147,7 +147,7 @@ QColor SetupScanRow::iconBackgroundColor() const {
     const bool dark = Appearance::isDark();
     if (m_check.status == SetupCheck::Status::waiting)
         return dark ? QColor::fromRgbF(1, 1, 1, 0.08f) : QColor::fromRgbF(0, 0, 0, 0.06f);
-    return SetupSystemColors::withOpacity(iconColor(), dark ? 0.18 : 0.12);
+    return SchemeColor::withOpacity(iconColor(), dark ? 0.18 : 0.12);
 }
 
 void SetupScanRow::paintEvent(QPaintEvent*) {

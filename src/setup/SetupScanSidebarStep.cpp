@@ -1,5 +1,6 @@
 #include "SetupScanSidebarStep.h"
 
+#include "AccessibleRole.h"
 #include "Appearance.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
@@ -14,6 +15,7 @@ SetupScanSidebarStep::SetupScanSidebarStep(int number, const QString& title, Sta
     setFixedHeight(34);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    AccessibleRole::publish("SetupScanSidebarStep", QAccessible::StaticText);
     setAccessibleName(title);
     const char* stateName = state == State::complete ? "Complete"
                             : state == State::active ? "Current"

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Contrast.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTextItem>
+#include <QWidget>
+
+#include <memory>
+
+// Every text a window draws, with the colour it is drawn in and the surface under it. The window
+// is painted twice: once as it shows (for the surfaces) and once through an engine that notes
+// each text item with its pen, opacity, font and place (for the texts).
+namespace DrawnTexts {
+
+struct Text {
+    QString text;
+    QWidget* widget = nullptr;
+    QColor color;   // with the painter's opacity folded into its alpha
+    QColor surface; // what lies under the text, as shown
+    QFont font;
+    QRect box;      // in the window
+
+    double ratio() const { return Contrast::ratio(color, surface); }
+    bool isLarge() const {
+        const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+        return Contrast::isLargeText(size, font.weight());
+    }
+    double required() const { return isLarge() ? Contrast::largeTextRatio : Contrast::minimumRatio; }
+    // A tint rather than a grey: what the issue calls a coloured text.
+    bool isColoured() const { return Contrast::over(color, surface).hslSaturationF() > 0.25f; }
+};
+
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& state) override {
+        if (state.state() & DirtyTransform)
+            m_transform = state.transform();
+        if (state.state() & DirtyPen)
+            m_pen = state.pen();
+        if (state.state() & DirtyOpacity)
+            m_opacity = state.opacity();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF& point, const QTextItem& item) override {
+        const QString text = item.text().trimmed();
+        if (text.isEmpty())
+            return;
+        const QFontMetricsF metrics(item.font());
+        const QRectF box(point.x(), point.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()),
+                         metrics.ascent() + metrics.descent());
+        QColor color = m_pen.color();
+        color.setAlphaF(float(color.alphaF() * m_opacity));
+        m_texts.append({text, nullptr, color, QColor(), item.font(), m_transform.mapRect(box).toAlignedRect()});
+    }
+    QList<Text> m_texts;
+
+private:
+    QTransform m_transform;
+    QPen m_pen;
+    qreal m_opacity = 1.0;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    explicit RecordingDevice(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QList<Text> texts() const { return m_engine.m_texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDevicePixelRatio:
+        case PdmDevicePixelRatioScaled:
+            return metric == PdmDevicePixelRatio ? 1 : int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        default:
+            return 96;
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable RecordingEngine m_engine;
+};
+
+// The colour most of the box shows: the surface, since glyphs cover the lesser part of it.
+inline QColor surfaceIn(const QImage& image, const QRect& box) {
+    QHash<QRgb, int> counts;
+    const QRect inside = box.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor::fromRgb(best);
+}
+
+// The texts `window` draws now, each tied to the widget under it. Texts of disabled controls are
+// left out (they need not reach the ratio), and so are texts outside the window.
+inline QList<Text> of(QWidget* window) {
+    QImage shown(window->size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    window->render(&shown);
+    RecordingDevice device(window->size());
+    window->render(&device);
+    QList<Text> texts;
+    for (Text text : device.texts()) {
+        if (!shown.rect().contains(text.box.center()))
+            continue;
+        text.widget = window->childAt(text.box.center());
+        if (text.widget && !text.widget->isEnabled())
+            continue;
+        text.surface = surfaceIn(shown, text.box);
+        texts.append(text);
+    }
+    return texts;
+}
+
+} // namespace DrawnTexts
