@@ -1,5 +1,6 @@
 #include "NativeDashboardView.h"
 
+#include "AccessibleRole.h"
 #include "AdaptiveGridLayout.h"
 #include "AppConstants.h"
 #include "Contrast.h"
@@ -38,6 +39,7 @@ NativeDashboardView::NativeDashboardView(PythonService* pythonService, NativeDas
       m_isDeveloperModeEnabled(isDeveloperModeEnabled), m_openLegacyDashboard(std::move(openLegacyDashboard)),
       m_controller(new NativeDashboardController(pythonService, dashboardStore, this)) {
     setObjectName(QStringLiteral("nativeDashboard"));
+    AccessibleRole::publish("NativeDashboardView", QAccessible::Grouping);
     setAccessibleName(QStringLiteral("KOLVANE Project Backup"));
 
     auto* column = new QWidget;

@@ -35,8 +35,9 @@ SetupPalette SetupPalette::of(Screen screen, bool isDark) {
     palette.redAccent = SystemColors::brandRed().resolved(isDark);
     palette.blueAccent = SystemColors::brandBlue().resolved(isDark);
     palette.redAccentText = Contrast::readable(palette.redAccent, palette.backgroundColor);
-    palette.blueAccentText =
-        Contrast::readable(palette.blueAccent, Contrast::over(palette.cardColor, palette.backgroundColor));
+    // The welcome card is translucent and lies over its own soft shadow, so what shows through
+    // varies: the headings are made readable on the scheme's hardest surface.
+    palette.blueAccentText = Contrast::readable(palette.blueAccent, Contrast::hardestSurface(isDark));
     return palette;
 }
 

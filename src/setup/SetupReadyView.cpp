@@ -37,7 +37,7 @@ class SuccessMark : public QWidget {
 public:
     explicit SuccessMark(QWidget* parent) : QWidget(parent) {
         setFixedSize(86, 86);
-        setAccessibleName(localized("Setup complete"));
+        // Decorative: the heading beside it says the same.
     }
 
 protected:

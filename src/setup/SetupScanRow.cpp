@@ -1,5 +1,6 @@
 #include "SetupScanRow.h"
 
+#include "AccessibleRole.h"
 #include "Appearance.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
@@ -64,6 +65,8 @@ private:
 } // namespace
 
 SetupScanRow::SetupScanRow(const SetupCheck& check, QWidget* parent) : QWidget(parent), m_check(check) {
+    // Named after what it holds: a group, not an anonymous filler.
+    AccessibleRole::publish("SetupScanRow", QAccessible::Grouping);
     setFixedHeight(72);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);

@@ -65,7 +65,6 @@ QWidget* featureRow(const QString& title, const QString& detail, const QString& 
     texts->addWidget(text(title, 14, QFont::Bold, color(&SetupPalette::primaryTextColor), row));
     texts->addWidget(text(detail, 12, QFont::Normal, color(&SetupPalette::secondaryTextColor), row, 2));
     layout->addLayout(texts, 1);
-    row->setAccessibleName(title);
     return row;
 }
 

@@ -51,6 +51,9 @@ public:
             m_opacity = state.opacity();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
     void drawTextItem(const QPointF& point, const QTextItem& item) override {
         const QString text = item.text().trimmed();
         if (text.isEmpty())
@@ -100,8 +103,9 @@ private:
     mutable RecordingEngine m_engine;
 };
 
-// The colour most of the box shows: the surface, since glyphs cover the lesser part of it.
-inline QColor surfaceIn(const QImage& image, const QRect& box) {
+// The colour most of the box shows apart from the text's own: the surface. (Under a gradient each
+// row has its own colour, and the glyphs could outnumber any one of them.)
+inline QColor surfaceIn(const QImage& image, const QRect& box, const QColor& text) {
     QHash<QRgb, int> counts;
     const QRect inside = box.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
@@ -109,8 +113,9 @@ inline QColor surfaceIn(const QImage& image, const QRect& box) {
             ++counts[image.pixel(x, y)];
     QRgb best = 0;
     int most = -1;
+    const QRgb ink = Contrast::over(text, Qt::black).rgb();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
+        if (it.value() > most && (text.alpha() < 255 || it.key() != ink)) {
             most = it.value();
             best = it.key();
         }
@@ -132,7 +137,7 @@ inline QList<Text> of(QWidget* window) {
         text.widget = window->childAt(text.box.center());
         if (text.widget && !text.widget->isEnabled())
             continue;
-        text.surface = surfaceIn(shown, text.box);
+        text.surface = surfaceIn(shown, text.box, text.color);
         texts.append(text);
     }
     return texts;
