@@ -2,6 +2,7 @@
 
 #include "AccessibleRole.h"
 #include "Appearance.h"
+#include "Contrast.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
 #include "SetupSystemColors.h"
@@ -42,7 +43,7 @@ void SetupScanSidebarStep::paintEvent(QPaintEvent*) {
     if (m_state == State::complete)
         fill = SetupSystemColors::green();
     else if (m_state == State::active)
-        fill = m_accent;
+        fill = Contrast::readable(m_accent, numberColor); // deep enough for the white number
     else {
         stroke = dark ? QColor::fromRgbF(1, 1, 1, 0.35f) : QColor::fromRgbF(0, 0, 0, 0.28f);
         numberColor = dark ? QColor::fromRgbF(1, 1, 1, 0.72f) : QColor::fromRgbF(0, 0, 0, 0.62f);

@@ -35,8 +35,6 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include <algorithm>
-
 using namespace DiagnosticsFakes;
 
 namespace {
@@ -80,24 +78,6 @@ QStringList treeProblems(QWidget* window) {
         if (it.value() > 1)
             problems << QStringLiteral("%1 controls alike: %2").arg(it.value()).arg(it.key());
     return problems;
-}
-
-// Faults this sweep found that are not mended yet, by the object name in the problem line. They
-// are still listed in the log on every run; a fault anywhere else fails the test.
-const QStringList stillToMend = {
-    QStringLiteral("(frequency_weekly)"),           // Fusion lightens the chosen segment's fill
-    QStringLiteral("(setupScanSidebar)"),           // white step number on the red disc
-    QStringLiteral("(setupReadySidebar)"),          // white step number on the red disc
-    QStringLiteral("(setupStartProtectingButton)"), // white title on the green gradient
-    QStringLiteral("(preferencesItemText)"),        // dark settings window: secondary text on its tab page
-    QStringLiteral("(preferencesSubtitle)"),
-    QStringLiteral("(runDiagnosticsButton)"),
-    QStringLiteral("preferencesTabs role"),         // the tab widget publishes a filler named "Settings"
-};
-
-bool isStillToMend(const QString& problem) {
-    return std::any_of(stillToMend.cbegin(), stillToMend.cend(),
-                       [&](const QString& known) { return problem.contains(known); });
 }
 
 QString stamp(int daysAgo, int hour) {
@@ -339,12 +319,8 @@ private:
         QApplication::setPalette(previous);
         Appearance::setOverride(Appearance::Override::None);
         problems.removeDuplicates();
-        for (const QString& problem : problems) {
-            if (isStillToMend(problem))
-                qWarning().noquote() << "still to mend:" << screen << problem;
-            else
-                m_problems << screen + QStringLiteral(" ") + problem;
-        }
+        for (const QString& problem : problems)
+            m_problems << screen + QStringLiteral(" ") + problem;
     }
 
     // The coloured texts of every screen, one line each, ready to paste.
