@@ -5,15 +5,16 @@
 namespace NativeDashboardTones {
 
 QColor labelColor(NativeDashboardTone tone) {
+    // The four tints are the same in both schemes; only neutral follows the scheme.
     switch (tone) {
     case NativeDashboardTone::success:
-        return SystemColors::successTint().resolved();
+        return SystemColors::successTint().dark;
     case NativeDashboardTone::info:
-        return SystemColors::infoTint().resolved();
+        return SystemColors::infoTint().dark;
     case NativeDashboardTone::attention:
-        return SystemColors::attentionTint().resolved();
+        return SystemColors::attentionTint().dark;
     case NativeDashboardTone::critical:
-        return SystemColors::criticalTint().resolved();
+        return SystemColors::criticalTint().dark;
     case NativeDashboardTone::neutral:
         break;
     }

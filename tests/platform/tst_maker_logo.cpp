@@ -159,12 +159,15 @@ private slots:
     void imageIsFittedAndCentred() {
         QFETCH(QSize, imageSize);
         QFETCH(QRect, expected);
+        // On a dark ground the image is drawn as it is (a light one deepens its tints).
+        Appearance::setOverride(Appearance::Override::Dark);
         ORVELLELabsLogo logo(imageWithBlock(imageSize, QRect(QPoint(0, 0), imageSize)));
         QVERIFY(logo.showsImage());
         QCOMPARE(logo.size(), QSize(150, 82));
         QCOMPARE(logo.accessibleName(), QString("ORVELLE LABS"));
         QCOMPARE(logo.imageRect(), expected);
         const QImage shown = render(logo, Qt::black);
+        Appearance::setOverride(Appearance::Override::None);
         QCOMPARE(shown.pixelColor(expected.center()), QColor(Qt::red));
         if (expected.top() > 0)
             QCOMPARE(shown.pixelColor(75, expected.top() - 1), QColor(Qt::black));
@@ -193,8 +196,8 @@ private slots:
         const QImage blades = shown.copy(0, 0, 150, 41);
         QVERIFY(countPixels(blades, [&](QColor c) { return c == label; }) > 400);
         const QImage words = shown.copy(0, 50, 150, 32);
-        const QColor word = SystemColors::primaryText().resolved(dark);
-        QVERIFY(countPixels(words, [&](QColor c) { return c == word; }) > 50);
+        const QRgb word = SystemColors::primaryText().resolved(dark).rgb();
+        QVERIFY(countPixels(words, [&](QColor c) { return c.rgb() == word; }) > 50);
         QVERIFY(countPixels(words, [](QColor c) {
                     return c.blue() > c.red() + 60 && c.blue() > c.green() + 30;
                 }) > 50);
@@ -215,7 +218,8 @@ private slots:
         const QImage shown = render(logo, sidebar);
         Appearance::setOverride(Appearance::Override::None);
         QCOMPARE(countPixels(shown, [](QColor c) { return c == Qt::white; }), 0);
-        QVERIFY(countPixels(shown, [](QColor c) { return c == SystemColors::primaryText().light; }) > 100);
+        const QRgb word = SystemColors::primaryText().light.rgb();
+        QVERIFY(countPixels(shown, [&](QColor c) { return c.rgb() == word; }) > 100);
         QVERIFY(countPixels(shown, [&](QColor c) {
                     return c.blue() > c.red() + 60 && Contrast::ratio(c, sidebar) >= Contrast::minimumRatio;
                 }) > 100);
