@@ -18,6 +18,7 @@
 #include "ScriptedEngine.h"
 #include "SetupState.h"
 #include "SetupWizardView.h"
+#include "ScreenFixtures.h"
 #include "SharedPaths.h"
 #include "SystemDiagnosticsSheet.h"
 #include "TestEnvironment.h"
@@ -25,17 +26,12 @@
 
 #include <QApplication>
 #include <QCoroTask>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 using namespace DiagnosticsFakes;
+using namespace ScreenFixtures;
 
 namespace {
 
@@ -44,13 +40,6 @@ struct Row {
     QString scheme;
     DrawnTexts::Text text;
 };
-
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
-}
 
 QString widgetName(const QWidget* widget) {
     if (!widget)
@@ -78,10 +67,6 @@ QStringList treeProblems(QWidget* window) {
         if (it.value() > 1)
             problems << QStringLiteral("%1 controls alike: %2").arg(it.value()).arg(it.key());
     return problems;
-}
-
-QString stamp(int daysAgo, int hour) {
-    return QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(hour, 0)).toString("yyyy-MM-dd HH:mm:ss");
 }
 
 SetupOperationalDetectionResult passed(SetupScanStep step) {
@@ -155,24 +140,14 @@ private slots:
     }
 
     void dashboard() {
-        QJsonArray libraries;
-        libraries.append(QJsonObject{{"dbname", "Feature_Film_2026"},
-                                     {"backup_dir", m_environment.backupDir() + "/Feature_Film_2026"},
-                                     {"interval_seconds", 604800},
-                                     {"backup_time", "02:00"},
-                                     {"enabled", true},
-                                     {"last_backup_status", "failed"},
-                                     {"last_backup_status_at", stamp(0, 2)},
-                                     {"last_backup_error", "pg_dump: error: connection failed"}});
-        libraries.append(QJsonObject{{"dbname", "Commercial_Spots"},
-                                     {"backup_dir", m_environment.backupDir() + "/Commercial_Spots"},
-                                     {"interval_seconds", 86400},
-                                     {"backup_time", "23:45"},
-                                     {"enabled", false},
-                                     {"last_backup_status", "success"},
-                                     {"last_backup_status_at", stamp(1, 23)},
-                                     {"last_duration_seconds", 3725}});
-        writeConfiguration(libraries);
+        const QString folder = m_environment.backupDir();
+        QJsonObject failed = library("Feature_Film_2026", folder + "/Feature_Film_2026", 604800, "02:00", true,
+                                     "failed", stamp(0, 2));
+        failed.insert("last_backup_error", "pg_dump: error: connection failed");
+        QJsonObject succeeded = library("Commercial_Spots", folder + "/Commercial_Spots", 86400, "23:45", false,
+                                        "success", stamp(1, 23));
+        succeeded.insert("last_duration_seconds", 3725);
+        QVERIFY(writeConfiguration(m_environment.sharedDir(), {failed, succeeded}));
 
         ScriptedEngine engine(ScriptedEngine::servingScript());
         NativeDashboardStore store;
@@ -194,7 +169,7 @@ private slots:
         sweep(info, QStringLiteral("information sheet"));
         info->reject();
 
-        writeConfiguration({});
+        QVERIFY(writeConfiguration(m_environment.sharedDir(), {}));
         NativeDashboardStore emptyStore;
         NativeDashboardView empty(&engine.service(), &emptyStore, false, [] {});
         empty.resize(1100, 900);
@@ -238,13 +213,8 @@ private slots:
     }
 
     void diagnostics() {
-        DiagnosticsDetection failing = healthy(m_environment.sharedDir() + "/kolvane_backup_gui_config.json");
-        failing.connectivity.isReachable = false;
-        failing.connectivity.message = QStringLiteral("Project Server Database is not reachable.");
-        failing.report.pgDump = tool(QStringLiteral("pg_dump"), SetupDetectionStatus::failed);
-        failing.report.writePermission.canWrite = false;
-        failing.report.writePermission.status = SetupDetectionStatus::failed;
-        failing.report.writePermission.message = QStringLiteral("Backup folder is not writable.");
+        const DiagnosticsDetection failing =
+            failingDiagnostics(m_environment.sharedDir() + "/kolvane_backup_gui_config.json");
         auto* sheet = new SystemDiagnosticsSheet(FakeEngineHost::running());
         sheet->store()->setTiming({0, 8.0});
         sheet->store()->setDetectionRunner(answering(failing));
@@ -340,14 +310,6 @@ private:
         lines.removeDuplicates();
         qInfo().noquote() << "Contrast of every coloured text, measured on the surface it is drawn on:\n" +
                                  lines.join('\n');
-    }
-
-    void writeConfiguration(const QJsonArray& libraries) {
-        QJsonObject config{{"config_version", 1}, {"libraries", libraries}};
-        QDir().mkpath(m_environment.sharedDir());
-        QFile file(m_environment.sharedDir() + "/kolvane_backup_gui_config.json");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(config).toJson());
     }
 
     TestEnvironment m_environment;
