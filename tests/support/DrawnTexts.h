@@ -32,8 +32,11 @@ struct Text {
         return Contrast::isLargeText(size, font.weight());
     }
     double required() const { return isLarge() ? Contrast::largeTextRatio : Contrast::minimumRatio; }
-    // A tint rather than a grey: what the issue calls a coloured text.
-    bool isColoured() const { return Contrast::over(color, surface).hslSaturationF() > 0.25f; }
+    // A tinted text, or a text on a tinted fill, rather than grey on grey.
+    bool isColoured() const {
+        const auto tinted = [](const QColor& c) { return c.hsvSaturationF() > 0.3f && c.valueF() > 0.35f; };
+        return tinted(Contrast::over(color, surface)) || tinted(surface);
+    }
 };
 
 class RecordingEngine : public QPaintEngine {
