@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include <algorithm>
 
 NativeFrequencyPicker::NativeFrequencyPicker(NativeLibraryFormModel* model, QWidget* parent)
     : QWidget(parent), m_model(model), m_segments(new QButtonGroup(this)) {
@@ -44,26 +43,9 @@ NativeFrequencyPicker::NativeFrequencyPicker(NativeLibraryFormModel* model, QWid
 
 namespace {
 
-// The style draws a button paler and lighter than its palette colour, and a little darker again
-// where it is pressed in.
-QColor shownByStyle(QColor color) {
-    const int gray = qGray(color.rgb());
-    color = color.lighter(100 + std::max(1, (180 - gray) / 6));
-    color.setHsv(color.hue(), int(color.saturation() * 0.75), color.value());
-    return color.darker(104);
-}
-
-// The accent, deepened until the segment as the style shows it carries a white title at the ratio.
-QColor chosenFill(const QColor& title) {
-    const QColor accent = NativeLibrarySheetPalette::accentColor().resolved();
-    double target = Contrast::minimumRatio;
-    QColor fill = Contrast::readable(accent, title, target);
-    while (Contrast::ratio(title, shownByStyle(fill)) < Contrast::minimumRatio + 0.1 && target < 21) {
-        target += 0.25;
-        fill = Contrast::readable(accent, title, target);
-    }
-    return fill;
-}
+// The style draws a button paler and lighter than its palette colour, so the palette's accent is
+// deepened to 7:1 against the white title for the segment as drawn to keep 4.5:1.
+constexpr double chosenFillRatio = 7.0;
 
 } // namespace
 
@@ -71,13 +53,14 @@ QColor chosenFill(const QColor& title) {
 // schemes.
 void NativeFrequencyPicker::showChoice() {
     const QColor white(Qt::white);
-    const QColor chosen = chosenFill(white);
+    const QColor chosenFill =
+        Contrast::readable(NativeLibrarySheetPalette::accentColor().resolved(), white, chosenFillRatio);
     for (QAbstractButton* segment : m_segments->buttons()) {
         const bool chosen = m_segments->id(segment) == int(m_model->frequency());
         segment->setChecked(chosen);
         QPalette palette = this->palette();
         if (chosen) {
-            palette.setColor(QPalette::Button, chosen);
+            palette.setColor(QPalette::Button, chosenFill);
             palette.setColor(QPalette::ButtonText, white);
         }
         segment->setPalette(palette);

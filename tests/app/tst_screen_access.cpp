@@ -26,9 +26,12 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <algorithm>
 
 using namespace DiagnosticsFakes;
 using namespace ScreenFixtures;
@@ -208,7 +211,12 @@ private slots:
         NativeProjectLibraryEditSheet edit(library, NativeLibraryFormModel::Services::of(&engine, &store));
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        edit.resize(edit.width(), 1200);
+        edit.resize(edit.width(), 1000);
+        // The chosen frequency segment, white on the accent, must be among the texts measured.
+        auto* picker = edit.findChild<QWidget*>(QStringLiteral("frequencyPicker"));
+        QVERIFY(picker);
+        if (auto* scroll = edit.findChild<QScrollArea*>())
+            scroll->ensureWidgetVisible(picker);
         sweep(&edit, QStringLiteral("edit sheet"));
     }
 
@@ -274,6 +282,10 @@ private:
             for (const QString& problem : treeProblems(window))
                 problems << scheme + QStringLiteral(": ") + problem;
             const QList<DrawnTexts::Text> texts = DrawnTexts::of(window);
+            if (window->objectName() == QLatin1String("projectLibraryEditSheet") &&
+                std::none_of(texts.cbegin(), texts.cend(),
+                             [](const DrawnTexts::Text& text) { return text.text == QLatin1String("Weekly"); }))
+                problems << scheme + QStringLiteral(": the chosen frequency segment was not measured");
             if (texts.isEmpty())
                 problems << scheme + QStringLiteral(": no texts drawn");
             for (const DrawnTexts::Text& text : texts) {

@@ -125,11 +125,14 @@ inline QColor surfaceIn(const QImage& image, const QRect& box, const QColor& tex
     return QColor::fromRgb(best);
 }
 
+// Where nothing is painted: a text whose box shows it lies outside what is on screen.
+inline const QColor unpainted(1, 2, 3);
+
 // The texts `window` draws now, each tied to the widget under it. Texts of disabled controls are
-// left out (they need not reach the ratio), and so are texts outside the window.
+// left out (they need not reach the ratio), and so are texts outside what the window shows.
 inline QList<Text> of(QWidget* window) {
     QImage shown(window->size(), QImage::Format_RGB32);
-    shown.fill(Qt::black);
+    shown.fill(unpainted);
     window->render(&shown);
     RecordingDevice device(window->size());
     window->render(&device);
@@ -141,7 +144,8 @@ inline QList<Text> of(QWidget* window) {
         if (text.widget && !text.widget->isEnabled())
             continue;
         text.surface = surfaceIn(shown, text.box, text.color);
-        texts.append(text);
+        if (text.surface != unpainted)
+            texts.append(text);
     }
     return texts;
 }
