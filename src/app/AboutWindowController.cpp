@@ -55,7 +55,6 @@ AboutWindowView::AboutWindowView(QWidget* parent) : QWidget(parent) {
 
     m_brandMark = new QWidget(this);
     m_brandMark->setObjectName(QStringLiteral("brandMark"));
-    m_brandMark->setAccessibleName(QStringLiteral("ORVELLE LABS"));
     new QVBoxLayout(m_brandMark);
     m_brandMark->layout()->setContentsMargins(0, 0, 0, 0);
     m_brandMark->layout()->setSpacing(8);

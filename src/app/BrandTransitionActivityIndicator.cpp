@@ -1,5 +1,6 @@
 #include "BrandTransitionActivityIndicator.h"
 
+#include "AccessibleRole.h"
 #include "Appearance.h"
 
 #include <QEasingCurve>
@@ -18,6 +19,7 @@ constexpr int staggerMs = 140;
 BrandTransitionActivityIndicator::BrandTransitionActivityIndicator(QWidget* parent)
     : QWidget(parent), m_reduceMotion(Appearance::reduceMotion()) {
     setObjectName(QStringLiteral("brandTransitionActivityIndicator"));
+    AccessibleRole::publish("BrandTransitionActivityIndicator", QAccessible::Animation);
     setAccessibleName(QStringLiteral("Preparing Workspace..."));
     // Room for the largest dots.
     setFixedSize(3 * 7 + 2 * dotSpacing, 12);

@@ -1,5 +1,6 @@
 #include "BrandTransitionLogo.h"
 
+#include "AccessibleRole.h"
 #include "Fonts.h"
 #include "MakerLogo.h"
 #include "MakerLogoView.h"
@@ -34,6 +35,7 @@ BrandTransitionLogo::BrandTransitionLogo(QWidget* parent)
 BrandTransitionLogo::BrandTransitionLogo(const QImage& image, QWidget* parent)
     : QWidget(parent), m_image(image) {
     setObjectName(QStringLiteral("brandTransitionLogo"));
+    AccessibleRole::publish("BrandTransitionLogo", QAccessible::StaticText);
     setAccessibleName(QStringLiteral("ORVELLE LABS"));
     setFixedSize(showsImage() ? QSize(180, 122) : fallbackSize());
 }

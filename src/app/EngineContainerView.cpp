@@ -1,5 +1,6 @@
 #include "EngineContainerView.h"
 
+#include "Contrast.h"
 #include "EngineWait.h"
 #include "Fonts.h"
 #include "NotificationCenter.h"
@@ -129,7 +130,8 @@ void EngineContainerView::refresh() {
         m_errorText->setVisible(!error.isNull());
     }
     const QColor secondary = SystemColors::secondaryLabel().resolved();
-    const QColor red = SystemColors::red().resolved();
+    // The failure title sits on the window background; the red deepens just enough to read there.
+    const QColor red = Contrast::readableOnSurface(SystemColors::red(), SystemColors::windowBackground()).resolved();
     for (QLabel* label : findChildren<QLabel*>())
         if (label->property("secondary").toBool())
             setTextColor(label, secondary);

@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "PythonService.h"
 #include "SchemeColor.h"
+#include "SystemColors.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -110,9 +111,8 @@ void LegacyDashboardSheet::applyColors() {
     const QScopedValueRollback guard(m_applyingColors, true);
     const bool dark = Appearance::isDark();
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window,
-                     dark ? QColor::fromRgbF(0.02f, 0.05f, 0.07f) : QColor::fromRgbF(0.95f, 0.97f, 0.98f));
+    palette.setColor(QPalette::Window, SystemColors::windowBackground().resolved(dark));
     setPalette(palette);
-    setTextColor(m_title, dark ? QColor(Qt::white) : QColor::fromRgbF(0.08f, 0.10f, 0.12f));
-    setTextColor(m_subtitle, dark ? QColor::fromRgbF(1, 1, 1, 0.62f) : QColor::fromRgbF(0, 0, 0, 0.58f));
+    setTextColor(m_title, SystemColors::primaryText().resolved(dark));
+    setTextColor(m_subtitle, SystemColors::whiteBlack(0.62, 0.58).resolved(dark));
 }

@@ -1,5 +1,6 @@
 #include "NativeBackupFileRow.h"
 
+#include "AccessibleRole.h"
 #include "Fonts.h"
 #include "KitButton.h"
 #include "KitLabel.h"
@@ -16,6 +17,8 @@
 using namespace NativeDashboardParts;
 
 NativeBackupFileRow::NativeBackupFileRow(const NativeBackupFile& backup, QWidget* parent) : QWidget(parent) {
+    // Named after what it holds: a group, not an anonymous filler.
+    AccessibleRole::publish("NativeBackupFileRow", QAccessible::Grouping);
     setObjectName(QStringLiteral("backupFileRow"));
     m_date = label({}, Fonts::system(12, QFont::DemiBold), NativeDashboardPalette::primaryTextColor(),
                    QStringLiteral("backupFileDate"));

@@ -49,6 +49,14 @@ void NativeDashboardBackupHistoryView::setBackups(const QList<NativeBackupFile>&
     updateContent();
 }
 
+void NativeDashboardBackupHistoryView::describeFor(const QString& libraryName) {
+    const QString description = QStringLiteral("Backup history of %1").arg(libraryName);
+    if (m_disclosure->header()->accessibleDescription() != description) {
+        m_disclosure->setAccessibleDescription(description);
+        m_disclosure->header()->setAccessibleDescription(description);
+    }
+}
+
 bool NativeDashboardBackupHistoryView::isExpanded() const {
     return m_disclosure->isExpanded();
 }

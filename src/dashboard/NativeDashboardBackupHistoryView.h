@@ -20,6 +20,8 @@ public:
     explicit NativeDashboardBackupHistoryView(QWidget* parent = nullptr);
 
     void setBackups(const QList<NativeBackupFile>& backups, const QString& backupCountLabel);
+    // Says whose history the toggle opens, so toggles of different cards can be told apart.
+    void describeFor(const QString& libraryName);
     bool isExpanded() const;
     void setExpanded(bool expanded);
 

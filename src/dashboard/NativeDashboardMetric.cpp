@@ -1,5 +1,6 @@
 #include "NativeDashboardMetric.h"
 
+#include "AccessibleRole.h"
 #include "Fonts.h"
 #include "KitLabel.h"
 #include "NativeDashboardPalette.h"
@@ -9,6 +10,8 @@
 
 NativeDashboardMetric::NativeDashboardMetric(const QString& title, const QString& value, QWidget* parent)
     : QWidget(parent) {
+    // Named after what it holds: a group, not an anonymous filler.
+    AccessibleRole::publish("NativeDashboardMetric", QAccessible::Grouping);
     setObjectName(QStringLiteral("metric"));
     m_title = NativeDashboardParts::label(title, Fonts::system(11, QFont::Bold),
                                           NativeDashboardPalette::metricSecondaryTextColor(),

@@ -1,21 +1,17 @@
 #include "NativeDashboardPalette.h"
 
+#include "SystemColors.h"
+
 namespace NativeDashboardPalette {
 
-namespace {
-
-SchemeColor whiteBlack(qreal darkOpacity, qreal lightOpacity) {
-    return {SchemeColor::srgb(1, 1, 1, darkOpacity), SchemeColor::srgb(0, 0, 0, lightOpacity)};
-}
-
-} // namespace
+using SystemColors::whiteBlack;
 
 SchemeColor backgroundColor() {
-    return {SchemeColor::srgb(0.02, 0.05, 0.07), SchemeColor::srgb(0.95, 0.97, 0.98)};
+    return SystemColors::windowBackground();
 }
 
 SchemeColor panelColor() {
-    return {SchemeColor::srgb(0.07, 0.10, 0.12), SchemeColor::srgb(1, 1, 1)};
+    return SystemColors::panel();
 }
 
 SchemeColor borderColor() {
@@ -23,7 +19,7 @@ SchemeColor borderColor() {
 }
 
 SchemeColor primaryTextColor() {
-    return {SchemeColor::srgb(1, 1, 1), SchemeColor::srgb(0.08, 0.10, 0.12)};
+    return SystemColors::primaryText();
 }
 
 SchemeColor secondaryTextColor() {
@@ -51,7 +47,7 @@ SchemeColor historyBorderColor() {
 }
 
 SchemeColor accentColor() {
-    return SchemeColor(SchemeColor::srgb(0.20, 0.56, 1.00));
+    return SystemColors::infoTint();
 }
 
 SchemeColor dividerColor() {

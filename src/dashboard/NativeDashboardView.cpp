@@ -1,7 +1,9 @@
 #include "NativeDashboardView.h"
 
+#include "AccessibleRole.h"
 #include "AdaptiveGridLayout.h"
 #include "AppConstants.h"
+#include "Contrast.h"
 #include "Fonts.h"
 #include "KitButton.h"
 #include "KitLabel.h"
@@ -38,6 +40,7 @@ NativeDashboardView::NativeDashboardView(PythonService* pythonService, NativeDas
       m_isDeveloperModeEnabled(isDeveloperModeEnabled), m_openLegacyDashboard(std::move(openLegacyDashboard)),
       m_controller(new NativeDashboardController(pythonService, dashboardStore, this)) {
     setObjectName(QStringLiteral("nativeDashboard"));
+    AccessibleRole::publish("NativeDashboardView", QAccessible::Grouping);
     setAccessibleName(QStringLiteral("KOLVANE Project Backup"));
 
     auto* column = new QWidget;
@@ -133,8 +136,15 @@ QWidget* NativeDashboardView::makeHeader() {
     makerLink->setFlat(true);
     makerLink->setCursor(Qt::PointingHandCursor);
     makerLink->setFont(Fonts::system(13, QFont::Medium));
-    makerLink->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                                 .arg(NativeDashboardPalette::accentColor().resolved().name()));
+    // The accent as deep as the window background needs for the link to read, in either scheme.
+    const auto colorLink = [makerLink] {
+        const SchemeColor color = Contrast::readableOnSurface(NativeDashboardPalette::accentColor(),
+                                                              NativeDashboardPalette::backgroundColor());
+        makerLink->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+                                     .arg(color.resolved().name()));
+    };
+    colorLink();
+    onSchemeChange(makerLink, colorLink);
     makerLink->setToolTip(AppConstants::orvelleLabsURL().toString());
     connect(makerLink, &QAbstractButton::clicked, this,
             [] { Workspace::openUrl(AppConstants::orvelleLabsURL()); });

@@ -123,11 +123,26 @@ void NativeProjectLibraryCard::setLibrary(const NativeProjectLibrary& library, b
     setBadge(m_automation, automationLabel(library), KitTones::from(automationTone(library)));
     setButton(m_backupNow, isBackupRunning ? QStringLiteral("Backup Running") : QStringLiteral("Backup Now"),
               isBackupRunning ? QStringLiteral("hourglass") : QStringLiteral("play.fill"), !isBackupRunning);
+    describeControls(library.name, isBackupRunning);
 
     const QStringList values = metricValues(library);
     for (qsizetype position = 0; position < m_metrics.size(); ++position)
         m_metrics.at(position)->setValue(values.at(position));
     m_history->setBackups(library.backupHistory, library.backupCountLabel());
+}
+
+// Every card has the same buttons; their descriptions say which library they act on, so a screen
+// reader does not read "Backup Now" a dozen times with nothing to tell them apart.
+void NativeProjectLibraryCard::describeControls(const QString& name, bool isBackupRunning) {
+    const auto describe = [](QWidget* control, const QString& description) {
+        if (control->accessibleDescription() != description)
+            control->setAccessibleDescription(description);
+    };
+    describe(m_backupNow, isBackupRunning ? QStringLiteral("Backing up %1").arg(name)
+                                          : QStringLiteral("Back up %1 now").arg(name));
+    describe(m_edit, QStringLiteral("Edit %1").arg(name));
+    describe(m_remove, QStringLiteral("Remove %1 from the protected Project Libraries").arg(name));
+    m_history->describeFor(name);
 }
 
 bool NativeProjectLibraryCard::isRemoveConfirmationPresented() const {

@@ -49,6 +49,7 @@ public:
 private:
     QWidget* makeHeader();
     QWidget* makeMetricGrid();
+    void describeControls(const QString& name, bool isBackupRunning);
 
     NativeProjectLibrary m_library;
     bool m_isBackupRunning = false;

@@ -1,5 +1,7 @@
 #include "DiagnosticsPreferencesView.h"
 
+#include "Appearance.h"
+#include "Contrast.h"
 #include "DiagnosticsSecondaryButtonStyle.h"
 #include "Fonts.h"
 #include "KitLabel.h"
@@ -22,6 +24,17 @@ KitLabel* makeLabel(const QString& text, const QString& objectName, const QFont&
     return label;
 }
 
+// The tab page the texts sit on: Fusion draws it in the button colour, a little lighter in the
+// dark scheme.
+SchemeColor tabPageSurface() {
+    return {Appearance::palette(true).color(QPalette::Button).lighter(125),
+            Appearance::palette(false).color(QPalette::Button)};
+}
+
+SchemeColor secondaryText() {
+    return Contrast::readableOnSurface(SystemColors::secondaryLabel(), tabPageSurface());
+}
+
 } // namespace
 
 DiagnosticsPreferencesView::DiagnosticsPreferencesView(PythonService* pythonService, QWidget* parent)
@@ -34,7 +47,7 @@ DiagnosticsPreferencesView::DiagnosticsPreferencesView(PythonService* pythonServ
                                  Fonts::system(22, QFont::Bold), SystemColors::label()));
     heading->addWidget(makeLabel(tr("Run a native system check for your backup environment."),
                                  QStringLiteral("preferencesSubtitle"), Fonts::system(13, QFont::Medium),
-                                 SystemColors::secondaryLabel()));
+                                 secondaryText()));
 
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
@@ -50,7 +63,7 @@ DiagnosticsPreferencesView::DiagnosticsPreferencesView(PythonService* pythonServ
     KitLabel* explanation =
         makeLabel(tr("Check the backup service, Project Server Database, Project Libraries, Backup Tools, "
                      "destinations, scheduler, configuration, and version information."),
-                  QStringLiteral("preferencesItemText"), Fonts::system(12), SystemColors::secondaryLabel());
+                  QStringLiteral("preferencesItemText"), Fonts::system(12), secondaryText());
     explanation->setMaximumLines(0);
     texts->addWidget(explanation);
     auto* item = new QHBoxLayout;
@@ -60,6 +73,10 @@ DiagnosticsPreferencesView::DiagnosticsPreferencesView(PythonService* pythonServ
 
     auto* button = DiagnosticsSecondaryButtonStyle::makeButton(
         tr("Run Diagnostics..."), QStringLiteral("stethoscope"), QStringLiteral("runDiagnosticsButton"));
+    ButtonLook look = button->look();
+    look.textColor = Contrast::readableOn(look.fillColor, look.fillColor.withOpacity(look.pressedFillOpacity),
+                                          tabPageSurface());
+    button->setLook(look);
     connect(button, &QPushButton::clicked, this, &DiagnosticsPreferencesView::presentDiagnostics);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);

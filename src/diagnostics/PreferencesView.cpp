@@ -1,5 +1,6 @@
 #include "PreferencesView.h"
 
+#include "AccessibleRole.h"
 #include "DiagnosticsPreferencesView.h"
 #include "PythonService.h"
 #include "SymbolIcon.h"
@@ -15,6 +16,8 @@ PreferencesView::PreferencesView(PythonService* pythonService, QWidget* parent)
     setObjectName(QStringLiteral("preferencesView"));
     m_tabs->setObjectName(QStringLiteral("preferencesTabs"));
     // Focus passes through to the tab bar; a screen reader names the pane it reaches.
+    // A named group around the tabs rather than an anonymous filler.
+    AccessibleRole::publish("QTabWidget", QAccessible::Grouping);
     m_tabs->setAccessibleName(tr("Settings"));
     m_tabs->addTab(m_diagnostics,
                    SymbolIcon::icon(QStringLiteral("stethoscope"), SystemColors::label().resolved()),

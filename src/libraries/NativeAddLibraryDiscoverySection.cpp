@@ -1,5 +1,6 @@
 #include "NativeAddLibraryDiscoverySection.h"
 
+#include "Contrast.h"
 #include "DisclosureGroup.h"
 #include "Fonts.h"
 #include "KitButton.h"
@@ -228,7 +229,9 @@ QWidget* NativeAddLibraryDiscoverySection::technicalDetails() {
     auto* disclosure = new DisclosureGroup(tr("Technical Details"));
     disclosure->setObjectName(QStringLiteral("discoveryTechnicalDetails"));
     disclosure->setTitleFont(Fonts::system(12, QFont::Bold));
-    disclosure->setTint(Palette::accentColor());
+    // It sits on the orange tint of the failure box inside a section panel.
+    disclosure->setTint(
+        Contrast::readableOn(Palette::accentColor(), Palette::failureFillColor(), Palette::panelColor()));
     disclosure->setContent(details);
     disclosure->setExpanded(m_model->isDiscoveryTechnicalDetailsExpanded());
     disclosure->setContentsMargins(0, 4, 0, 0);

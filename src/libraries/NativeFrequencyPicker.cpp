@@ -1,6 +1,7 @@
 #include "NativeFrequencyPicker.h"
 
 #include "AccessibleRole.h"
+#include "Contrast.h"
 #include "NativeLibraryFormModel.h"
 #include "NativeLibrarySheetPalette.h"
 
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+
 
 NativeFrequencyPicker::NativeFrequencyPicker(NativeLibraryFormModel* model, QWidget* parent)
     : QWidget(parent), m_model(model), m_segments(new QButtonGroup(this)) {
@@ -39,15 +41,27 @@ NativeFrequencyPicker::NativeFrequencyPicker(NativeLibraryFormModel* model, QWid
     onSchemeChange(this, [this] { showChoice(); });
 }
 
-// The chosen segment in the accent blue, so the choice reads the same in both schemes.
+namespace {
+
+// The style draws a button paler and lighter than its palette colour, so the palette's accent is
+// deepened to 7:1 against the white title for the segment as drawn to keep 4.5:1.
+constexpr double chosenFillRatio = 7.0;
+
+} // namespace
+
+// The chosen segment in the accent blue, deep enough for its white title to read; the same in both
+// schemes.
 void NativeFrequencyPicker::showChoice() {
+    const QColor white(Qt::white);
+    const QColor chosenFill =
+        Contrast::readable(NativeLibrarySheetPalette::accentColor().resolved(), white, chosenFillRatio);
     for (QAbstractButton* segment : m_segments->buttons()) {
         const bool chosen = m_segments->id(segment) == int(m_model->frequency());
         segment->setChecked(chosen);
         QPalette palette = this->palette();
         if (chosen) {
-            palette.setColor(QPalette::Button, NativeLibrarySheetPalette::accentColor().resolved());
-            palette.setColor(QPalette::ButtonText, Qt::white);
+            palette.setColor(QPalette::Button, chosenFill);
+            palette.setColor(QPalette::ButtonText, white);
         }
         segment->setPalette(palette);
     }

@@ -1,5 +1,6 @@
 #include "NativeProjectLibraryEditSheet.h"
 
+#include "Contrast.h"
 #include "Fonts.h"
 #include "KitLabel.h"
 #include "NativeLibraryFormSections.h"
@@ -28,7 +29,9 @@ NativeProjectLibraryEditSheet::NativeProjectLibraryEditSheet(const NativeProject
     setObjectName(QStringLiteral("projectLibraryEditSheet"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    KitLabel* name = text(library.name, Fonts::system(13, QFont::Bold), Palette::accentColor(), 1);
+    // The accent as deep as the sheet's background needs for the name to read.
+    KitLabel* name = text(library.name, Fonts::system(13, QFont::Bold),
+                          Contrast::readableOnSurface(Palette::accentColor(), Palette::backgroundColor()), 1);
     name->setObjectName(QStringLiteral("sheetLibraryName"));
     name->setElideMode(Qt::ElideMiddle);
     addHeaderLine(name);

@@ -1,6 +1,7 @@
 #include "Appearance.h"
 
 #include "DesktopColorScheme.h"
+#include "SystemColors.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -74,8 +75,7 @@ bool Appearance::reduceMotion() {
 }
 
 QColor Appearance::secondaryLabel() {
-    return isDark() ? QColor::fromRgbF(0.92f, 0.92f, 0.96f, 0.6f)
-                    : QColor::fromRgbF(0.24f, 0.24f, 0.26f, 0.76f);
+    return SystemColors::secondaryLabel().resolved(isDark());
 }
 
 QPalette Appearance::palette(bool dark) {
@@ -99,7 +99,7 @@ QPalette Appearance::palette(bool dark) {
     result.setColor(QPalette::BrightText, Qt::white);
     result.setColor(QPalette::Base, QColor(44, 44, 46));
     result.setColor(QPalette::AlternateBase, QColor(52, 52, 54));
-    result.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    result.setColor(QPalette::Highlight, SystemColors::blue().dark);
     result.setColor(QPalette::HighlightedText, Qt::white);
     result.setColor(QPalette::Link, QColor(100, 170, 255));
     result.setColor(QPalette::LinkVisited, QColor(180, 140, 255));

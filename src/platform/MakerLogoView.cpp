@@ -1,12 +1,15 @@
 #include "MakerLogoView.h"
 
 #include "Appearance.h"
+#include "Contrast.h"
 #include "Fonts.h"
 #include "MakerLogo.h"
 #include "SymbolIcon.h"
+#include "SystemColors.h"
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 namespace {
@@ -21,8 +24,37 @@ constexpr qreal playLift = 2;
 constexpr qreal wordSpacing = 4;
 constexpr qreal wordPoints = 17;
 
-QColor labsBlue() {
-    return QColor::fromRgbF(0.18f, 0.55f, 1.0f);
+// The mark is made for dark grounds. On a light one its white word becomes the primary text
+// colour and its tint is deepened by the contrast rule, so that neither disappears.
+QColor wordColor(bool dark) {
+    return SystemColors::primaryText().resolved(dark);
+}
+
+QColor labsBlue(bool dark) {
+    return Contrast::readableOn(SystemColors::brandBlue(), {}).resolved(dark);
+}
+
+QImage forLightGround(const QImage& image) {
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    const QColor surface = Contrast::hardestSurface(false);
+    QHash<QRgb, QRgb> mapped;
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha == 0)
+                continue;
+            const QRgb opaque = line[x] | 0xff000000u;
+            auto found = mapped.constFind(opaque);
+            if (found == mapped.cend()) {
+                const QColor color = QColor::fromRgb(opaque);
+                const bool white = color.hslSaturationF() < 0.15f && color.lightnessF() > 0.8f;
+                found = mapped.insert(opaque, (white ? wordColor(false) : Contrast::readable(color, surface)).rgb());
+            }
+            line[x] = (*found & 0x00ffffffu) | (QRgb(alpha) << 24);
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -57,8 +89,13 @@ void ORVELLELabsLogo::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!m_image.isNull())
+    if (!m_image.isNull() && Appearance::isDark())
         painter.drawImage(imageRect(), m_image);
+    else if (!m_image.isNull()) {
+        if (m_lightImage.isNull())
+            m_lightImage = forLightGround(m_image);
+        painter.drawImage(imageRect(), m_lightImage);
+    }
     else
         paintMark(painter);
 }
@@ -98,8 +135,9 @@ void ORVELLELabsLogo::paintMark(QPainter& painter) const {
     const qreal wordsLeft = (width() - wordsWidth) / 2;
     const qreal baseline = bottom + stackSpacing + metrics.ascent();
     painter.setFont(wordFont);
-    painter.setPen(QColor(Qt::white));
+    const bool dark = Appearance::isDark();
+    painter.setPen(wordColor(dark));
     painter.drawText(QPointF(wordsLeft, baseline), orvelle);
-    painter.setPen(labsBlue());
+    painter.setPen(labsBlue(dark));
     painter.drawText(QPointF(wordsLeft + orvelleWidth + wordSpacing, baseline), labs);
 }

@@ -15,7 +15,8 @@ struct LogoBlade {
 
 // The maker logo at 150 by 82: the logo image scaled to fit, or, when none loads, a drawn mark
 // of three blades and a play symbol above "ORVELLE" "LABS". Drawn in the current scheme on
-// every paint.
+// every paint: white word and plain tint on a dark ground, the primary text colour and a deepened
+// tint on a light one. Published to assistive technology as one label.
 class ORVELLELabsLogo : public QWidget {
     Q_OBJECT
 public:
@@ -35,4 +36,6 @@ protected:
 private:
     void paintMark(QPainter& painter) const;
     QImage m_image;
+    // The image as drawn on a light ground, made on first need.
+    QImage m_lightImage;
 };

@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "ButtonKeys.h"
+#include "Contrast.h"
 #include "FocusRing.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
@@ -160,8 +161,10 @@ void SetupButton::paintBackground(QPainter& painter, const QRectF& box, bool pre
     case Look::readyPrimary: {
         const qreal opacity = 1.0 - 0.16 * m_pressProgress;
         QLinearGradient gradient(box.topLeft(), box.bottomLeft());
-        gradient.setColorAt(0, QColor::fromRgbF(0.20f, 0.72f, 0.28f, opacity));
-        gradient.setColorAt(1, QColor::fromRgbF(0.12f, 0.52f, 0.20f, opacity));
+        // Both ends deep enough for the white title to read.
+        for (const auto& [stop, color] : {std::pair{0.0, QColor::fromRgbF(0.20f, 0.72f, 0.28f)},
+                                          std::pair{1.0, QColor::fromRgbF(0.12f, 0.52f, 0.20f)}})
+            gradient.setColorAt(stop, SchemeColor::withOpacity(Contrast::readable(color, Qt::white), opacity));
         painter.fillPath(shape, gradient);
         break;
     }

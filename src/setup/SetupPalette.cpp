@@ -1,6 +1,8 @@
 #include "SetupPalette.h"
 
 #include "Appearance.h"
+#include "Contrast.h"
+#include "SystemColors.h"
 
 namespace {
 
@@ -8,12 +10,8 @@ QColor rgb(float red, float green, float blue, float opacity = 1.0f) {
     return QColor::fromRgbF(red, green, blue, opacity);
 }
 
-QColor white(float opacity) {
-    return rgb(1, 1, 1, opacity);
-}
-
-QColor black(float opacity) {
-    return rgb(0, 0, 0, opacity);
+QColor whiteBlack(bool isDark, qreal darkOpacity, qreal lightOpacity) {
+    return SystemColors::whiteBlack(darkOpacity, lightOpacity).resolved(isDark);
 }
 
 } // namespace
@@ -24,18 +22,22 @@ SetupPalette SetupPalette::of(Screen screen, bool isDark) {
     palette.backgroundColor = isDark ? rgb(0.02f, 0.05f, 0.07f) : rgb(0.94f, 0.96f, 0.97f);
     palette.sidebarColor = isDark ? rgb(0.035f, 0.07f, 0.09f) : rgb(0.90f, 0.93f, 0.95f);
     if (isDark)
-        palette.cardColor = welcome ? rgb(0.045f, 0.075f, 0.09f, 0.95f) : white(0.045f);
+        palette.cardColor = welcome ? rgb(0.045f, 0.075f, 0.09f, 0.95f) : whiteBlack(true, 0.045, 0);
     else
-        palette.cardColor = white(0.72f);
-    palette.borderColor = isDark ? white(0.08f) : black(0.08f);
-    palette.rowColor = isDark ? white(0.035f) : black(0.025f);
+        palette.cardColor = SchemeColor::srgb(1, 1, 1, 0.72);
+    palette.borderColor = whiteBlack(isDark, 0.08, 0.08);
+    palette.rowColor = whiteBlack(isDark, 0.035, 0.025);
     palette.primaryTextColor = textColor(isDark);
     if (welcome)
-        palette.secondaryTextColor = isDark ? white(0.72f) : black(0.66f);
+        palette.secondaryTextColor = whiteBlack(isDark, 0.72, 0.66);
     else
-        palette.secondaryTextColor = isDark ? white(0.68f) : black(0.62f);
-    palette.redAccent = rgb(0.94f, 0.08f, 0.10f);
-    palette.blueAccent = rgb(0.18f, 0.55f, 1.0f);
+        palette.secondaryTextColor = whiteBlack(isDark, 0.68, 0.62);
+    palette.redAccent = SystemColors::brandRed().resolved(isDark);
+    palette.blueAccent = SystemColors::brandBlue().resolved(isDark);
+    palette.redAccentText = Contrast::readable(palette.redAccent, palette.backgroundColor);
+    // The welcome card is translucent and lies over its own soft shadow, so what shows through
+    // varies: the headings are made readable on the scheme's hardest surface.
+    palette.blueAccentText = Contrast::readable(palette.blueAccent, Contrast::hardestSurface(isDark));
     return palette;
 }
 
@@ -44,7 +46,7 @@ SetupPalette SetupPalette::current(Screen screen) {
 }
 
 QColor SetupPalette::textColor(bool isDark) {
-    return isDark ? white(1) : rgb(0.08f, 0.10f, 0.12f);
+    return SystemColors::primaryText().resolved(isDark);
 }
 
 std::function<QColor()> SetupPalette::role(Screen screen, QColor SetupPalette::*member) {

@@ -1,5 +1,6 @@
 #include "SetupProductCard.h"
 
+#include "AccessibleRole.h"
 #include "Fonts.h"
 #include "SetupScreenLayout.h"
 #include "SetupSystemColors.h"
@@ -13,6 +14,8 @@ using SetupScreenLayout::localized;
 
 SetupProductCard::SetupProductCard(SetupPalette::Screen screen, QWidget* parent)
     : QWidget(parent), m_screen(screen) {
+    // Named after what it holds: a group, not an anonymous filler.
+    AccessibleRole::publish("SetupProductCard", QAccessible::Grouping);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

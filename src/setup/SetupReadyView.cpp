@@ -37,7 +37,7 @@ class SuccessMark : public QWidget {
 public:
     explicit SuccessMark(QWidget* parent) : QWidget(parent) {
         setFixedSize(86, 86);
-        setAccessibleName(localized("Setup complete"));
+        // Decorative: the heading beside it says the same.
     }
 
 protected:
@@ -45,8 +45,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor green = SetupSystemColors::green();
-        painter.setPen(QPen(SetupSystemColors::withOpacity(green, 0.34), 1));
-        painter.setBrush(SetupSystemColors::withOpacity(green, tintOpacity()));
+        painter.setPen(QPen(SchemeColor::withOpacity(green, 0.34), 1));
+        painter.setBrush(SchemeColor::withOpacity(green, tintOpacity()));
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         const int side = 46;
         const qreal ratio = devicePixelRatioF();
@@ -137,11 +137,11 @@ QWidget* SetupReadyView::makeContent() {
     banner->setObjectName(QStringLiteral("setupReadyInfoBanner"));
     banner->setRadius(8);
     banner->setFill([] {
-        return SetupSystemColors::withOpacity(SetupPalette::current(Screen::ready).blueAccent,
+        return SchemeColor::withOpacity(SetupPalette::current(Screen::ready).blueAccent,
                                               Appearance::isDark() ? 0.12 : 0.08);
     });
     banner->setBorder(
-        [] { return SetupSystemColors::withOpacity(SetupPalette::current(Screen::ready).blueAccent, 0.22); });
+        [] { return SchemeColor::withOpacity(SetupPalette::current(Screen::ready).blueAccent, 0.22); });
     auto* bannerLayout = new QHBoxLayout(banner);
     bannerLayout->setContentsMargins(16, 16, 16, 16);
     bannerLayout->setSpacing(12);
@@ -196,7 +196,7 @@ QWidget* SetupReadyView::makeSummaryCard(const QString& title, SetupText* value,
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     auto* tile = new SetupSymbolView(symbol, 18, tint, QSize(34, 34), card);
-    tile->setTile([tint] { return SetupSystemColors::withOpacity(tint(), tintOpacity()); }, 6);
+    tile->setTile([tint] { return SchemeColor::withOpacity(tint(), tintOpacity()); }, 6);
     layout->addWidget(tile);
     layout->addWidget(text(title, 12, QFont::DemiBold, color(&SetupPalette::secondaryTextColor), card));
     value->setParent(card);

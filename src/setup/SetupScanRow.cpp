@@ -1,5 +1,6 @@
 #include "SetupScanRow.h"
 
+#include "AccessibleRole.h"
 #include "Appearance.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
@@ -64,6 +65,8 @@ private:
 } // namespace
 
 SetupScanRow::SetupScanRow(const SetupCheck& check, QWidget* parent) : QWidget(parent), m_check(check) {
+    // Named after what it holds: a group, not an anonymous filler.
+    AccessibleRole::publish("SetupScanRow", QAccessible::Grouping);
     setFixedHeight(72);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
@@ -147,7 +150,7 @@ QColor SetupScanRow::iconBackgroundColor() const {
     const bool dark = Appearance::isDark();
     if (m_check.status == SetupCheck::Status::waiting)
         return dark ? QColor::fromRgbF(1, 1, 1, 0.08f) : QColor::fromRgbF(0, 0, 0, 0.06f);
-    return SetupSystemColors::withOpacity(iconColor(), dark ? 0.18 : 0.12);
+    return SchemeColor::withOpacity(iconColor(), dark ? 0.18 : 0.12);
 }
 
 void SetupScanRow::paintEvent(QPaintEvent*) {

@@ -1,6 +1,8 @@
 #include "SetupScanSidebarStep.h"
 
+#include "AccessibleRole.h"
 #include "Appearance.h"
+#include "Contrast.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
 #include "SetupSystemColors.h"
@@ -14,6 +16,7 @@ SetupScanSidebarStep::SetupScanSidebarStep(int number, const QString& title, Sta
     setFixedHeight(34);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    AccessibleRole::publish("SetupScanSidebarStep", QAccessible::StaticText);
     setAccessibleName(title);
     const char* stateName = state == State::complete ? "Complete"
                             : state == State::active ? "Current"
@@ -40,7 +43,7 @@ void SetupScanSidebarStep::paintEvent(QPaintEvent*) {
     if (m_state == State::complete)
         fill = SetupSystemColors::green();
     else if (m_state == State::active)
-        fill = m_accent;
+        fill = Contrast::readable(m_accent, numberColor); // deep enough for the white number
     else {
         stroke = dark ? QColor::fromRgbF(1, 1, 1, 0.35f) : QColor::fromRgbF(0, 0, 0, 0.28f);
         numberColor = dark ? QColor::fromRgbF(1, 1, 1, 0.72f) : QColor::fromRgbF(0, 0, 0, 0.62f);

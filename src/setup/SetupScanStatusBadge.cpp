@@ -1,5 +1,6 @@
 #include "SetupScanStatusBadge.h"
 
+#include "AccessibleRole.h"
 #include "Appearance.h"
 #include "Fonts.h"
 #include "SetupSystemColors.h"
@@ -12,6 +13,7 @@
 
 SetupScanStatusBadge::SetupScanStatusBadge(SetupCheck::Status status, QWidget* parent)
     : QWidget(parent), m_status(status) {
+    AccessibleRole::publish("SetupScanStatusBadge", QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setStatus(status);
 }
@@ -35,11 +37,11 @@ void SetupScanStatusBadge::paintEvent(QPaintEvent*) {
     const QColor color = SetupCheck::color(m_status);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 6, 6);
-    const QColor fill = SetupSystemColors::withOpacity(color, waiting ? 0.12 : 0.16);
+    const QColor fill = SchemeColor::withOpacity(color, waiting ? 0.12 : 0.16);
     painter.fillPath(shape, fill);
     QPainterPath outline;
     outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    painter.strokePath(outline, QPen(SetupSystemColors::withOpacity(color, 0.36), 1));
+    painter.strokePath(outline, QPen(SchemeColor::withOpacity(color, 0.36), 1));
     painter.setFont(Fonts::system(11, QFont::Bold));
     painter.setPen(SetupSystemColors::readableOn(waiting ? Appearance::secondaryLabel() : color, fill));
     painter.drawText(rect(), Qt::AlignCenter, text());

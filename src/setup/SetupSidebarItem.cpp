@@ -1,5 +1,6 @@
 #include "SetupSidebarItem.h"
 
+#include "AccessibleRole.h"
 #include "Appearance.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
@@ -14,6 +15,7 @@ SetupSidebarItem::SetupSidebarItem(const QString& title, const QString& systemIm
     setFixedHeight(34);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    AccessibleRole::publish("SetupSidebarItem", QAccessible::StaticText);
     setAccessibleName(title);
     setAccessibleDescription(isSelected ? QStringLiteral("Selected") : QString());
 }

@@ -1,11 +1,15 @@
 #include "SetupSurface.h"
 
+#include "AccessibleRole.h"
 #include "RoundedPanel.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-SetupSurface::SetupSurface(QWidget* parent) : QWidget(parent) {}
+SetupSurface::SetupSurface(QWidget* parent) : QWidget(parent) {
+    // Named after what it holds: a group, not an anonymous filler.
+    AccessibleRole::publish("SetupSurface", QAccessible::Grouping);
+}
 
 void SetupSurface::paintEvent(QPaintEvent*) {
     paintRoundedBox(this, m_fill ? m_fill() : QColor(), m_border ? m_border() : QColor(), 1, m_radius);

@@ -27,11 +27,6 @@ QColor gray() {
     return SystemColors::gray().resolved();
 }
 
-QColor withOpacity(QColor color, qreal opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 QColor readableOn(const QColor& text, const QColor& fill) {
     return Contrast::readable(text, Contrast::over(fill, Contrast::hardestSurface(Appearance::isDark())));
 }

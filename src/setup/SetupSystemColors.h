@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SchemeColor.h"
+
 #include <QColor>
 
 // The named system colours as the wizard draws them: read for the current scheme on each call.
@@ -10,8 +12,6 @@ QColor red();
 QColor blue();
 QColor orange();
 QColor gray();
-// `color` with its opacity multiplied by `opacity`.
-QColor withOpacity(QColor color, qreal opacity);
 // Tinted text on a tinted fill: the text's hue at a depth that reads at 4.5:1 on the fill laid
 // over the current scheme's surfaces.
 QColor readableOn(const QColor& text, const QColor& fill);

@@ -1,5 +1,6 @@
 #include "SetupWelcomeTitleBar.h"
 
+#include "AccessibleRole.h"
 #include "Fonts.h"
 
 #include <QPainter>
@@ -9,6 +10,7 @@ SetupWelcomeTitleBar::SetupWelcomeTitleBar(const QString& title, std::function<Q
     : QWidget(parent), m_title(title), m_textColor(std::move(textColor)) {
     setFixedHeight(38);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    AccessibleRole::publish("SetupWelcomeTitleBar", QAccessible::StaticText);
     setAccessibleName(title);
 }
 

@@ -1,5 +1,6 @@
 #include "SetupWelcomeView.h"
 
+#include "AccessibleRole.h"
 #include "Appearance.h"
 #include "Fonts.h"
 #include "MakerLogoView.h"
@@ -36,6 +37,8 @@ QWidget* hairline(Qt::Orientation orientation, QWidget* parent) {
 }
 
 QWidget* makerLogo(QWidget* parent) {
+    // The mark sits below the kit, so the wizard says how it is published: as one label.
+    AccessibleRole::publish("ORVELLELabsLogo", QAccessible::StaticText);
     QWidget* logo = new ORVELLELabsLogo(parent);
     logo->setObjectName(QStringLiteral("setupMakerLogo"));
     logo->setFixedSize(150, 82);
@@ -53,7 +56,7 @@ QWidget* featureRow(const QString& title, const QString& detail, const QString& 
     tile->setTile(
         [tint] {
             const bool dark = Appearance::isDark();
-            return SetupSystemColors::withOpacity(tint(), dark ? 0.20 : 0.14);
+            return SchemeColor::withOpacity(tint(), dark ? 0.20 : 0.14);
         },
         8);
     layout->addWidget(tile, 0, Qt::AlignTop);
@@ -62,7 +65,6 @@ QWidget* featureRow(const QString& title, const QString& detail, const QString& 
     texts->addWidget(text(title, 14, QFont::Bold, color(&SetupPalette::primaryTextColor), row));
     texts->addWidget(text(detail, 12, QFont::Normal, color(&SetupPalette::secondaryTextColor), row, 2));
     layout->addLayout(texts, 1);
-    row->setAccessibleName(title);
     return row;
 }
 
@@ -71,7 +73,7 @@ QWidget* infoSection(const QString& title, QWidget* content, QWidget* parent) {
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->addWidget(text(title, 14, QFont::Bold, color(&SetupPalette::blueAccent), section));
+    layout->addWidget(text(title, 14, QFont::Bold, color(&SetupPalette::blueAccentText), section));
     content->setParent(section);
     layout->addWidget(content);
     return section;
@@ -153,7 +155,8 @@ QWidget* SetupWelcomeView::makeWelcomeColumn() {
     auto* layout = column(welcome, 0);
     const auto primary = color(&SetupPalette::primaryTextColor);
     const auto red = color(&SetupPalette::redAccent);
-    layout->addWidget(text(localized("Quick Setup"), 13, QFont::DemiBold, red, welcome));
+    layout->addWidget(
+        text(localized("Quick Setup"), 13, QFont::DemiBold, color(&SetupPalette::redAccentText), welcome));
     layout->addSpacing(14);
     layout->addWidget(text(localized("Welcome to"), 25, QFont::Bold, primary, welcome));
     layout->addSpacing(2);

@@ -1,36 +1,32 @@
 #include "NativeDashboardTone.h"
 
-#include "Appearance.h"
+#include "SystemColors.h"
 
 namespace NativeDashboardTones {
 
 QColor labelColor(NativeDashboardTone tone) {
+    // The four tints are the same in both schemes; only neutral follows the scheme.
     switch (tone) {
     case NativeDashboardTone::success:
-        return QColor::fromRgbF(0.24f, 0.92f, 0.42f);
+        return SystemColors::successTint().dark;
     case NativeDashboardTone::info:
-        return QColor::fromRgbF(0.20f, 0.56f, 1.00f);
+        return SystemColors::infoTint().dark;
     case NativeDashboardTone::attention:
-        return QColor::fromRgbF(1.00f, 0.63f, 0.18f);
+        return SystemColors::attentionTint().dark;
     case NativeDashboardTone::critical:
-        return QColor::fromRgbF(1.00f, 0.28f, 0.25f);
+        return SystemColors::criticalTint().dark;
     case NativeDashboardTone::neutral:
         break;
     }
-    return Appearance::secondaryLabel();
-}
-
-static QColor withOpacity(QColor color, float opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
+    return SystemColors::secondaryLabel().resolved();
 }
 
 QColor backgroundColor(NativeDashboardTone tone) {
-    return withOpacity(labelColor(tone), 0.14f);
+    return SchemeColor::withOpacity(labelColor(tone), 0.14);
 }
 
 QColor borderColor(NativeDashboardTone tone) {
-    return withOpacity(labelColor(tone), 0.34f);
+    return SchemeColor::withOpacity(labelColor(tone), 0.34);
 }
 
 QString logName(NativeDashboardTone tone) {

@@ -1,5 +1,6 @@
 #include "DisclosureGroup.h"
 
+#include "AccessibleRole.h"
 #include "ButtonKeys.h"
 #include "FocusRing.h"
 #include "KitLabel.h"
@@ -58,6 +59,8 @@ void DisclosureHeader::paintEvent(QPaintEvent*) {
 }
 
 DisclosureGroup::DisclosureGroup(const QString& title, QWidget* parent) : QWidget(parent) {
+    // Named after what it holds: a group, not an anonymous filler.
+    AccessibleRole::publish("DisclosureGroup", QAccessible::Grouping);
     m_titleLabel = new KitLabel(title);
     m_titleLabel->setObjectName(QStringLiteral("disclosureTitle"));
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,5 +1,6 @@
 #include "KitBadge.h"
 
+#include "AccessibleRole.h"
 #include "Contrast.h"
 #include "Fonts.h"
 #include "RoundedPanel.h"
@@ -8,6 +9,7 @@
 #include <QPainter>
 
 KitBadge::KitBadge(const QString& text, const Look& look, QWidget* parent) : QWidget(parent) {
+    AccessibleRole::publish("KitBadge", QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     repaintOnSchemeChange(this);
     setLook(look);

@@ -8,13 +8,13 @@ namespace KitTones {
 SchemeColor labelColor(KitTone tone) {
     switch (tone) {
     case KitTone::success:
-        return SchemeColor::srgb(0.24, 0.92, 0.42);
+        return SystemColors::successTint();
     case KitTone::info:
-        return SchemeColor::srgb(0.20, 0.56, 1.00);
+        return SystemColors::infoTint();
     case KitTone::attention:
-        return SchemeColor::srgb(1.00, 0.63, 0.18);
+        return SystemColors::attentionTint();
     case KitTone::critical:
-        return SchemeColor::srgb(1.00, 0.28, 0.25);
+        return SystemColors::criticalTint();
     case KitTone::neutral:
         break;
     }

@@ -17,7 +17,8 @@ ButtonLook baseLook(bool compact, int normalHorizontalPadding) {
 ButtonLook filledLook(bool compact, const QColor& fill) {
     ButtonLook look = baseLook(compact, 13);
     look.textColor = QColor(Qt::white);
-    look.fillColor = fill;
+    // The fill deepened toward the label colour just far enough for its white title to read.
+    look.fillColor = Contrast::readable(fill, Qt::white);
     look.fillOpacity = 1.0;
     look.pressedFillOpacity = 0.76;
     return look;

@@ -1,9 +1,13 @@
 #include "RoundedPanel.h"
 
+#include "AccessibleRole.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 RoundedPanel::RoundedPanel(QWidget* parent) : QWidget(parent) {
+    // Named after what it holds: a group, not an anonymous filler.
+    AccessibleRole::publish("RoundedPanel", QAccessible::Grouping);
     repaintOnSchemeChange(this);
 }
 

@@ -1,5 +1,6 @@
 #include "SymbolView.h"
 
+#include "AccessibleRole.h"
 #include "RoundedPanel.h"
 #include "SymbolIcon.h"
 
@@ -8,6 +9,8 @@
 SymbolView::SymbolView(const QString& symbolName, int symbolSize, const SchemeColor& tint, QWidget* parent)
     : QWidget(parent), m_name(symbolName), m_symbolSize(symbolSize), m_tint(tint),
       m_frame(symbolSize, symbolSize) {
+    // A named symbol is an image to assistive technology.
+    AccessibleRole::publish("SymbolView", QAccessible::Graphic);
     setFixedSize(m_frame);
     // Symbols stand beside a text that says the same; a screen reader would only read the
     // symbol's internal name.

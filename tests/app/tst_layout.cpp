@@ -14,6 +14,7 @@
 #include "PreferencesView.h"
 #include "ScriptedEngine.h"
 #include "SetupState.h"
+#include "ScreenFixtures.h"
 #include "SetupText.h"
 #include "SetupWizardView.h"
 #include "SharedPaths.h"
@@ -38,6 +39,7 @@
 #include <QThreadPool>
 
 using namespace DiagnosticsFakes;
+using namespace ScreenFixtures;
 
 namespace {
 
@@ -174,13 +176,6 @@ QStringList geometryProblems(QWidget* root) {
     return problems;
 }
 
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
-}
-
 QStringList problemsOf(QWidget* root) {
     settle();
     return textProblems(root, !fallbackFonts()) + geometryProblems(root);
@@ -199,10 +194,6 @@ QString check(QWidget* window, const QList<int>& widths) {
     for (const QString& line : report)
         qWarning().noquote() << line;
     return report.join(QLatin1Char('\n'));
-}
-
-QString stamp(int daysAgo, int hour) {
-    return QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(hour, 0)).toString("yyyy-MM-dd HH:mm:ss");
 }
 
 SetupOperationalDetectionResult passed(const QString& detail, std::optional<QString> summary = std::nullopt) {
@@ -231,26 +222,15 @@ private slots:
     void dashboard() {
         const QString longFolder = m_environment.backupDir() +
                                    QStringLiteral("/Projects/Feature Film Productions 2026/Nightly Backups");
-        QJsonArray libraries;
-        libraries.append(QJsonObject{{"dbname", "Feature_Film_Production_Library_2026"},
-                                     {"backup_dir", longFolder},
-                                     {"interval_seconds", 604800},
-                                     {"backup_time", "02:00"},
-                                     {"enabled", true},
-                                     {"last_backup_status", "failed"},
-                                     {"last_backup_status_at", stamp(0, 2)},
-                                     {"last_backup_error", "pg_dump: error: connection to server on socket "
-                                                           "\"/var/run/postgresql/.s.PGSQL.5432\" failed"}});
-        libraries.append(QJsonObject{{"dbname", "Commercial_Spots"},
-                                     {"backup_dir", m_environment.backupDir() + "/Commercial_Spots"},
-                                     {"interval_seconds", 86400},
-                                     {"backup_time", "23:45"},
-                                     {"enabled", true},
-                                     {"last_backup_status", "success"},
-                                     {"last_backup_status_at", stamp(1, 23)},
-                                     {"last_duration_seconds", 3725},
-                                     {"avg_duration_seconds", 3600}});
-        writeConfiguration(libraries);
+        QJsonObject failed = library("Feature_Film_Production_Library_2026", longFolder, 604800, "02:00", true,
+                                     "failed", stamp(0, 2));
+        failed.insert("last_backup_error", "pg_dump: error: connection to server on socket "
+                                           "\"/var/run/postgresql/.s.PGSQL.5432\" failed");
+        QJsonObject succeeded = library("Commercial_Spots", m_environment.backupDir() + "/Commercial_Spots", 86400,
+                                        "23:45", true, "success", stamp(1, 23));
+        succeeded.insert("last_duration_seconds", 3725);
+        succeeded.insert("avg_duration_seconds", 3600);
+        QVERIFY(writeConfiguration(m_environment.sharedDir(), {failed, succeeded}));
 
         ScriptedEngine engine(ScriptedEngine::servingScript());
         NativeDashboardStore store;
@@ -375,16 +355,11 @@ private slots:
     }
 
     void diagnosticsSheet() {
-        DiagnosticsDetection failing = healthy(m_environment.sharedDir() + "/kolvane_backup_gui_config.json");
-        failing.connectivity.isReachable = false;
-        failing.connectivity.message = QStringLiteral("Project Server Database is not reachable.");
+        DiagnosticsDetection failing =
+            failingDiagnostics(m_environment.sharedDir() + "/kolvane_backup_gui_config.json");
         failing.report.configuration.libraryCount = 0;
         failing.report.projectLibraries.clear();
-        failing.report.pgDump = tool(QStringLiteral("pg_dump"), SetupDetectionStatus::failed);
         failing.report.defaultBackupLocation.exists = false;
-        failing.report.writePermission.canWrite = false;
-        failing.report.writePermission.status = SetupDetectionStatus::failed;
-        failing.report.writePermission.message = QStringLiteral("Backup folder is not writable.");
 
         auto* sheet = new SystemDiagnosticsSheet(FakeEngineHost::running());
         sheet->store()->setTiming({0, 8.0});
@@ -439,14 +414,6 @@ private slots:
 private:
     // The smallest width the main window allows (also the size it opens at) and two wider ones.
     static QList<int> widths() { return {1100, 1340, 1600}; }
-
-    void writeConfiguration(const QJsonArray& libraries) {
-        QJsonObject config{{"config_version", 1}, {"libraries", libraries}};
-        QDir().mkpath(m_environment.sharedDir());
-        QFile file(m_environment.sharedDir() + "/kolvane_backup_gui_config.json");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(config).toJson());
-    }
 
     TestEnvironment m_environment;
 };

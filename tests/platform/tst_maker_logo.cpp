@@ -1,8 +1,10 @@
 // The maker logo: where it is looked for, its cropping by alpha, the one-time cache and the
 // drawn mark shown when no image loads.
 #include "Appearance.h"
+#include "Contrast.h"
 #include "MakerLogo.h"
 #include "MakerLogoView.h"
+#include "SystemColors.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -157,12 +159,15 @@ private slots:
     void imageIsFittedAndCentred() {
         QFETCH(QSize, imageSize);
         QFETCH(QRect, expected);
+        // On a dark ground the image is drawn as it is (a light one deepens its tints).
+        Appearance::setOverride(Appearance::Override::Dark);
         ORVELLELabsLogo logo(imageWithBlock(imageSize, QRect(QPoint(0, 0), imageSize)));
         QVERIFY(logo.showsImage());
         QCOMPARE(logo.size(), QSize(150, 82));
         QCOMPARE(logo.accessibleName(), QString("ORVELLE LABS"));
         QCOMPARE(logo.imageRect(), expected);
         const QImage shown = render(logo, Qt::black);
+        Appearance::setOverride(Appearance::Override::None);
         QCOMPARE(shown.pixelColor(expected.center()), QColor(Qt::red));
         if (expected.top() > 0)
             QCOMPARE(shown.pixelColor(75, expected.top() - 1), QColor(Qt::black));
@@ -182,18 +187,42 @@ private slots:
         QVERIFY(!logo.showsImage());
         QVERIFY(logo.imageRect().isEmpty());
 
-        // On a mid grey ground: the blades take the scheme's label colour, "ORVELLE" stays
-        // white and "LABS" is blue in both schemes.
+        // On a mid grey ground: the blades take the scheme's label colour, "ORVELLE" the primary
+        // text colour (white in the dark scheme; white would vanish on the light sidebar) and
+        // "LABS" stays blue, deepened in the light scheme.
         const QImage shown = render(logo, Qt::gray);
         Appearance::setOverride(Appearance::Override::None);
         const QColor label = dark ? Qt::white : Qt::black;
         const QImage blades = shown.copy(0, 0, 150, 41);
         QVERIFY(countPixels(blades, [&](QColor c) { return c == label; }) > 400);
         const QImage words = shown.copy(0, 50, 150, 32);
-        QVERIFY(countPixels(words, [](QColor c) { return c == Qt::white; }) > 50);
+        const QRgb word = SystemColors::primaryText().resolved(dark).rgb();
+        QVERIFY(countPixels(words, [&](QColor c) { return c.rgb() == word; }) > 50);
         QVERIFY(countPixels(words, [](QColor c) {
-                    return c.blue() > 200 && c.red() < 80 && c.green() > 100 && c.green() < 180;
+                    return c.blue() > c.red() + 60 && c.blue() > c.green() + 30;
                 }) > 50);
+    }
+
+    void lightGroundRecoloursTheImage() {
+        // The logo file is made for dark grounds: on the light sidebar its white turns into the
+        // primary text colour and its blue deepens until it reads.
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, 20, 20, Qt::white);
+        painter.fillRect(20, 0, 20, 20, SystemColors::brandBlue().light);
+        painter.end();
+        const QColor sidebar = Contrast::hardestSurface(false);
+        Appearance::setOverride(Appearance::Override::Light);
+        ORVELLELabsLogo logo(image);
+        const QImage shown = render(logo, sidebar);
+        Appearance::setOverride(Appearance::Override::None);
+        QCOMPARE(countPixels(shown, [](QColor c) { return c == Qt::white; }), 0);
+        const QRgb word = SystemColors::primaryText().light.rgb();
+        QVERIFY(countPixels(shown, [&](QColor c) { return c.rgb() == word; }) > 100);
+        QVERIFY(countPixels(shown, [&](QColor c) {
+                    return c.blue() > c.red() + 60 && Contrast::ratio(c, sidebar) >= Contrast::minimumRatio;
+                }) > 100);
     }
 };
 

@@ -101,7 +101,9 @@ private slots:
         QTest::addColumn<int>("horizontal");
         QTest::addColumn<int>("vertical");
 
-        const QColor green = srgb(0.18, 0.72, 0.32), blue = srgb(0.18, 0.55, 1.0);
+        // Filled buttons deepen their tint just far enough for the white title to read.
+        const QColor green = Contrast::readable(srgb(0.18, 0.72, 0.32), Qt::white),
+                     blue = Contrast::readable(srgb(0.18, 0.55, 1.0), Qt::white);
         const QColor tint = srgb(0.20, 0.56, 1.0), red = srgb(1.0, 0.28, 0.25);
         const QColor white(Qt::white), none;
         QTest::newRow("success compact") << NativeDashboardSuccessButtonStyle{true}.look() << green << 1.0

@@ -307,7 +307,7 @@ private slots:
                      {Appearance::secondaryLabel(), 0.12},
                      {SetupSystemColors::gray(), 0.22},
                      {SetupSystemColors::blue(), 0.22}}) {
-                const QColor fill = SetupSystemColors::withOpacity(tint, fillOpacity);
+                const QColor fill = SchemeColor::withOpacity(tint, fillOpacity);
                 const QColor text = SetupSystemColors::readableOn(tint, fill);
                 for (const QColor& surface : surfaces(dark))
                     QVERIFY2(Contrast::ratio(text, Contrast::over(fill, surface)) >= Contrast::minimumRatio,
@@ -324,6 +324,15 @@ private slots:
             QVERIFY(text.lightnessF() < given.lightnessF());
             QVERIFY2(qAbs(text.hslHueF() - given.hslHueF()) < 0.02, qPrintable(given.name()));
         }
+        // Moved toward the label colour no further than the surface needs.
+        for (const QColor& surface : {SchemeColor::srgb(0.95, 0.97, 0.98), SchemeColor::srgb(0.02, 0.05, 0.07)})
+            for (const QColor& tint : {SystemColors::brandRed().light, SystemColors::infoTint().light,
+                                       SystemColors::red().light})
+                if (Contrast::ratio(tint, surface) < Contrast::minimumRatio) {
+                    const double reached = Contrast::ratio(Contrast::readable(tint, surface), surface);
+                    QVERIFY2(reached >= Contrast::minimumRatio && reached < Contrast::minimumRatio + 0.25,
+                             qPrintable(tint.name() + " on " + surface.name()));
+                }
         QCOMPARE(Contrast::readable(Qt::black, Qt::white), QColor(Qt::black));
         QVERIFY(Contrast::ratio(Contrast::readable(QColor(40, 40, 40), QColor(30, 30, 30)), QColor(30, 30, 30)) >=
                 Contrast::minimumRatio);

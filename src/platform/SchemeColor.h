@@ -26,6 +26,8 @@ struct SchemeColor {
     QColor resolved(bool darkScheme) const { return darkScheme ? dark : light; }
     // Both colours with their opacity multiplied by the factor.
     SchemeColor withOpacity(qreal factor) const;
+    // `color` with its opacity multiplied by the factor.
+    static QColor withOpacity(QColor color, qreal factor);
     bool isValid() const { return dark.isValid() && light.isValid(); }
     bool operator==(const SchemeColor& other) const = default;
 };

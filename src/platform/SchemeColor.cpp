@@ -12,14 +12,14 @@ QColor SchemeColor::resolved() const {
     return resolved(Appearance::isDark());
 }
 
-static QColor scaledOpacity(QColor color, qreal factor) {
+QColor SchemeColor::withOpacity(QColor color, qreal factor) {
     if (color.isValid())
         color.setAlphaF(float(color.alphaF() * factor));
     return color;
 }
 
 SchemeColor SchemeColor::withOpacity(qreal factor) const {
-    return {scaledOpacity(dark, factor), scaledOpacity(light, factor)};
+    return {withOpacity(dark, factor), withOpacity(light, factor)};
 }
 
 void onSchemeChange(QObject* context, std::function<void()> function) {
