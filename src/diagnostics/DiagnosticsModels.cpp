@@ -1,5 +1,7 @@
 #include "DiagnosticsModels.h"
 
+#include "SchemeColor.h"
+
 #include <array>
 
 namespace {
@@ -41,10 +43,6 @@ constexpr std::array<ActionTexts, 8> actionTexts{{
     {"openSettings", "Open Settings", "gearshape"},
 }};
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
 
 } // namespace
 
@@ -65,11 +63,11 @@ QColor DiagnosticsTone::labelColor(bool darkScheme) const {
 }
 
 QColor DiagnosticsTone::backgroundColor(bool darkScheme) const {
-    return withAlpha(labelColor(darkScheme), 0.12);
+    return SchemeColor::withOpacity(labelColor(darkScheme), 0.12);
 }
 
 QColor DiagnosticsTone::borderColor(bool darkScheme) const {
-    return withAlpha(labelColor(darkScheme), 0.3);
+    return SchemeColor::withOpacity(labelColor(darkScheme), 0.3);
 }
 
 // States

@@ -224,19 +224,15 @@ void drawClockHands(QPainter& p, QPointF centre, qreal length) {
     p.drawLine(centre, centre + QPointF(length * 0.7, length * 0.35));
 }
 
-// A clock face; the filled one has its hands cut out of a solid disc.
-void drawClock(QPainter& p, bool filled, qreal s) {
+// A solid clock face with its hands cut out.
+void drawFilledClock(QPainter& p, qreal s) {
     const QPointF centre(s / 2, s / 2);
     const qreal radius = s * 0.42;
-    if (filled) {
-        p.save();
-        p.setBrush(p.pen().color());
-        p.drawEllipse(centre, radius, radius);
-        p.restore();
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-    } else {
-        p.drawEllipse(centre, radius, radius);
-    }
+    p.save();
+    p.setBrush(p.pen().color());
+    p.drawEllipse(centre, radius, radius);
+    p.restore();
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
     drawClockHands(p, centre, s * 0.24);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -335,7 +331,7 @@ void drawGlyph(QPainter& p, const QString& name, qreal s) {
     } else if (name.startsWith(QLatin1String("folder"))) {
         drawFolder(p, name.endsWith(QLatin1String(".fill")), s);
     } else if (name == QLatin1String("clock.fill")) {
-        drawClock(p, true, s);
+        drawFilledClock(p, s);
     } else if (name == QLatin1String("clock.arrow.circlepath")) {
         drawClockWithCirclePath(p, s);
     } else if (name == QLatin1String("server.rack")) {

@@ -4,6 +4,7 @@
 #include "ButtonKeys.h"
 #include "Contrast.h"
 #include "FocusRing.h"
+#include "SchemeColor.h"
 #include "Fonts.h"
 #include "SetupPalette.h"
 #include "SetupSystemColors.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-QColor withAlpha(QColor color, qreal opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
 
 // The quiet fill of the scan and ready screens' secondary buttons.
 QColor quietFill(bool pressed) {
@@ -137,14 +134,14 @@ QColor SetupButton::labelColor() const {
         return SetupPalette::textColor(dark);
     case Look::scanRecovery: {
         const QColor tint = this->tint();
-        return SetupSystemColors::readableOn(tint, withAlpha(tint, 0.22));
+        return SetupSystemColors::readableOn(tint, SchemeColor::withOpacity(tint, 0.22));
     }
     case Look::developerNext:
         return SetupSystemColors::readableOn(tint(), Qt::transparent);
     case Look::developerBack:
         break;
     }
-    return withAlpha(SetupPalette::textColor(dark), isEnabled() ? 0.86 : 0.28);
+    return SchemeColor::withOpacity(SetupPalette::textColor(dark), isEnabled() ? 0.86 : 0.28);
 }
 
 void SetupButton::paintBackground(QPainter& painter, const QRectF& box, bool pressed) const {
@@ -174,10 +171,10 @@ void SetupButton::paintBackground(QPainter& painter, const QRectF& box, bool pre
         break;
     case Look::scanRecovery: {
         const QColor tint = this->tint();
-        painter.fillPath(shape, withAlpha(tint, pressed ? 0.22 : 0.14));
+        painter.fillPath(shape, SchemeColor::withOpacity(tint, pressed ? 0.22 : 0.14));
         QPainterPath outline;
         outline.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.strokePath(outline, QPen(withAlpha(tint, 0.32), 1));
+        painter.strokePath(outline, QPen(SchemeColor::withOpacity(tint, 0.32), 1));
         break;
     }
     case Look::developerBack:
