@@ -1,5 +1,6 @@
 #include "AboutWindowController.h"
 
+#include "AccessibleRole.h"
 #include "AppConstants.h"
 #include "Fonts.h"
 #include "MakerLogo.h"
@@ -14,6 +15,16 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The maker's mark, image or text: one group that carries the maker's name for assistive technology.
+class AboutBrandMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit AboutBrandMark(QWidget* parent) : QWidget(parent) {
+        AccessibleRole::publish("AboutBrandMark", QAccessible::Grouping);
+        setAccessibleName(QStringLiteral("ORVELLE LABS"));
+    }
+};
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -53,7 +64,7 @@ AboutWindowView::AboutWindowView(QWidget* parent) : QWidget(parent) {
     stack->setSpacing(18);
     stack->addStretch(1);
 
-    m_brandMark = new QWidget(this);
+    m_brandMark = new AboutBrandMark(this);
     m_brandMark->setObjectName(QStringLiteral("brandMark"));
     new QVBoxLayout(m_brandMark);
     m_brandMark->layout()->setContentsMargins(0, 0, 0, 0);
@@ -163,3 +174,5 @@ void AboutWindowController::show() {
     m_window->raise();
     m_window->activateWindow();
 }
+
+#include "AboutWindowController.moc"

@@ -94,6 +94,11 @@ void drawStack(QPainter& p, qreal s, bool filled, bool slashed) {
         p.drawLine(QPointF(s * 0.12, s * 0.12), QPointF(s * 0.88, s * 0.88));
 }
 
+void drawClockHands(QPainter& p, QPointF centre, qreal length) {
+    p.drawLine(centre, centre - QPointF(0, length));
+    p.drawLine(centre, centre + QPointF(length * 0.7, length * 0.35));
+}
+
 // A circle, outlined or filled; a filled one has its glyph cut out of it.
 void drawCircled(QPainter& p, const QString& name, qreal s) {
     const bool filled = name.endsWith(QLatin1String(".fill"));
@@ -107,7 +112,9 @@ void drawCircled(QPainter& p, const QString& name, qreal s) {
     } else {
         p.drawEllipse(centre, radius, radius);
     }
-    if (name.startsWith(QLatin1String("info"))) {
+    if (name.startsWith(QLatin1String("clock"))) {
+        drawClockHands(p, centre, s * 0.24);
+    } else if (name.startsWith(QLatin1String("info"))) {
         p.drawLine(QPointF(s * 0.5, s * 0.45), QPointF(s * 0.5, s * 0.72));
         // The dot; in the clearing mode of a filled circle it is cut out as well.
         p.save();
@@ -204,37 +211,14 @@ void drawSliders(QPainter& p, qreal s) {
     }
 }
 
-// The outline is drawn with round joins, so the folder's corners read as rounded.
-void drawFolder(QPainter& p, bool filled, qreal s) {
+// A solid folder with a tab on its back panel; round joins round its corners.
+void drawFilledFolder(QPainter& p, qreal s) {
     const QPolygonF folder({QPointF(s * 0.08, s * 0.22), QPointF(s * 0.38, s * 0.22), QPointF(s * 0.46, s * 0.32),
                             QPointF(s * 0.92, s * 0.32), QPointF(s * 0.92, s * 0.8), QPointF(s * 0.08, s * 0.8)});
-    if (filled) {
-        p.save();
-        p.setBrush(p.pen().color());
-        p.drawPolygon(folder);
-        p.restore();
-        return;
-    }
-    p.drawPolygon(folder);
-    p.drawLine(QPointF(s * 0.08, s * 0.4), QPointF(s * 0.92, s * 0.4));
-}
-
-void drawClockHands(QPainter& p, QPointF centre, qreal length) {
-    p.drawLine(centre, centre - QPointF(0, length));
-    p.drawLine(centre, centre + QPointF(length * 0.7, length * 0.35));
-}
-
-// A solid clock face with its hands cut out.
-void drawFilledClock(QPainter& p, qreal s) {
-    const QPointF centre(s / 2, s / 2);
-    const qreal radius = s * 0.42;
     p.save();
     p.setBrush(p.pen().color());
-    p.drawEllipse(centre, radius, radius);
+    p.drawPolygon(folder);
     p.restore();
-    p.setCompositionMode(QPainter::CompositionMode_Clear);
-    drawClockHands(p, centre, s * 0.24);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 // Two short wings behind `tip`, opening against `direction`.
@@ -328,10 +312,8 @@ void drawGlyph(QPainter& p, const QString& name, qreal s) {
         drawConnectedDrive(p, s);
     } else if (name == QLatin1String("slider.horizontal.3")) {
         drawSliders(p, s);
-    } else if (name.startsWith(QLatin1String("folder"))) {
-        drawFolder(p, name.endsWith(QLatin1String(".fill")), s);
-    } else if (name == QLatin1String("clock.fill")) {
-        drawFilledClock(p, s);
+    } else if (name == QLatin1String("folder.fill")) {
+        drawFilledFolder(p, s);
     } else if (name == QLatin1String("clock.arrow.circlepath")) {
         drawClockWithCirclePath(p, s);
     } else if (name == QLatin1String("server.rack")) {
@@ -340,7 +322,7 @@ void drawGlyph(QPainter& p, const QString& name, qreal s) {
         drawWrenchAndScrewdriver(p, name.endsWith(QLatin1String(".fill")), s);
     } else if (name == QLatin1String("bolt.horizontal.circle")) {
         drawHorizontalBoltCircle(p, s);
-    } else if (name.contains(QLatin1String(".circle"))) {
+    } else if (name.contains(QLatin1String(".circle")) || name == QLatin1String("clock.fill")) {
         drawCircled(p, name, s);
     } else if (name == QLatin1String("hourglass")) {
         p.drawLine(QPointF(s * 0.25, s * 0.12), QPointF(s * 0.75, s * 0.12));

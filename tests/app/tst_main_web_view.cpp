@@ -314,6 +314,26 @@ private slots:
         QCOMPARE(m_opened, QList<QUrl>{});
     }
 
+    // A click that starts no navigation cannot be spent by a script a while later.
+    void aClickThatNavigatesNowhereExpires() {
+        m_server->page("/", 200,
+                       "<html><head><title>Engine</title></head><body style='margin:0'>"
+                       "<div style='height:200px'></div>"
+                       "<div style='height:100px' onclick=\"document.title='Ready'\">probe</div>"
+                       "<a id='away' href='https://www.example.com/help'>help</a></body></html>");
+        SystemLogCapture log;
+        auto view = make(m_server->url());
+        auto* web = qobject_cast<QWebEngineView*>(view.get());
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Engine"), 30000);
+        waitUntilClicksArrive(web);
+        QTest::qWait(2000);
+        refusesScriptsLeaving(web, log);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_opened, QList<QUrl>{});
+    }
+
     // The engine's own page with five libraries of long names, paths and texts, at the legacy
     // sheet's smallest width: nothing sticks out sideways, no word is broken inside, each library
     // takes a few lines, and the form controls use the page's font.

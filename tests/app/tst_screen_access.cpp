@@ -246,6 +246,11 @@ private slots:
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         sweep(&about, QStringLiteral("about window"));
+        // The maker's mark is one group named after the maker, whether it shows the image or text.
+        QAccessibleInterface* mark = QAccessible::queryAccessibleInterface(about.findChild<QWidget*>("brandMark"));
+        QVERIFY(mark);
+        QCOMPARE(mark->text(QAccessible::Name), QStringLiteral("ORVELLE LABS"));
+        QCOMPARE(mark->role(), QAccessible::Grouping);
 
         BrandTransitionView transition;
         transition.resize(1100, 760);

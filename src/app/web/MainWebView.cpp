@@ -53,11 +53,13 @@ MainWebViewCoordinator::MainWebViewCoordinator(QWebEngineProfile* profile, const
 }
 
 void MainWebViewCoordinator::noteUserInput() {
-    m_userInputPending = true;
+    m_userInputAt = m_clock.elapsed();
 }
 
 bool MainWebViewCoordinator::takeUserInput() {
-    return std::exchange(m_userInputPending, false);
+    // A click that started no navigation must not stay usable: a script could spend it much later.
+    const qint64 at = std::exchange(m_userInputAt, -1);
+    return at >= 0 && m_clock.elapsed() - at <= userInputLifetimeMilliseconds;
 }
 
 void MainWebViewCoordinator::openOutside(const QUrl& url, bool byUser) {

@@ -44,7 +44,9 @@ private:
     QTimer m_loadLimit;
     std::deque<qint64> m_recentReloads;
     QElapsedTimer m_clock;
-    bool m_userInputPending = false;
+    // When the last click or key press not yet answered by a navigation came, or -1.
+    qint64 m_userInputAt = -1;
+    static constexpr qint64 userInputLifetimeMilliseconds = 1500;
     bool m_hasCommittedPage = false;
     bool m_navigationCommitted = false;
     bool m_stoppedByLimit = false;
