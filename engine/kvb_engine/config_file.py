@@ -74,7 +74,9 @@ class ConfigStore:
             if self._snapshot is None or self._snapshot[0] != identity:
                 self._snapshot = self._read_snapshot()
             if isinstance(self._snapshot[1], ConfigUnreadable):
-                raise self._snapshot[1]
+                # A fresh exception each time: raising the cached one again would grow its
+                # traceback, and keep every frame in it alive, for as long as the file is damaged.
+                raise ConfigUnreadable(str(self._snapshot[1]))
             return self._snapshot[1]
 
     def _read_snapshot(self):
@@ -186,14 +188,16 @@ class _ConfigLock:
         while True:
             fd = self._open_and_lock()
             try:
-                info = os.stat(self.path, follow_symlinks=False)
-            except FileNotFoundError:
-                info = None
-            held = os.fstat(fd)
-            if info is not None and (info.st_dev, info.st_ino) == (held.st_dev, held.st_ino):
+                current = self._is_current(fd)
+            except OSError as error:
+                current = error
+            if current is True:
                 break
             fcntl.flock(fd, fcntl.LOCK_UN)
             os.close(fd)
+            if isinstance(current, OSError):
+                # A held lock left open here would block every later writer of this process.
+                raise self.refusal("could not be checked: %s" % current.strerror)
         self.fd = fd
         self.store._holder.held = True
         return self
@@ -219,6 +223,14 @@ class _ConfigLock:
         except BaseException:
             os.close(fd)
             raise
+
+    def _is_current(self, fd):
+        try:
+            info = os.stat(self.path, follow_symlinks=False)
+        except FileNotFoundError:
+            return False
+        held = os.fstat(fd)
+        return (info.st_dev, info.st_ino) == (held.st_dev, held.st_ino)
 
     def refusal(self, reason):
         return ConfigLockUnavailable("Shared Configuration could not be locked: the lock file %s %s. "

@@ -121,6 +121,9 @@ def peer_check_available():
     return os.path.exists("/proc/net/tcp")
 
 
+# A logged refusal quotes at most this much of what the client sent.
+MAX_LOGGED_REASON_CHARS = 300
+
 INCOMPLETE = object()
 FORBIDDEN_ANSWER = ("403 Forbidden", "Forbidden: connection from another user.")
 # The lookup failed for want of resources, so the owner may be asking: told to try again, not refused.
@@ -282,8 +285,13 @@ class EngineRequestHandler(http.server.BaseHTTPRequestHandler):
 
     def log_error(self, format, *args):
         # Time-outs and malformed requests: one line each, never a traceback.
+        reason = format % args
+        if len(reason) > MAX_LOGGED_REASON_CHARS:
+            # A malformed request line is quoted in the reason: a client must not size the log.
+            reason = reason[:MAX_LOGGED_REASON_CHARS] + "... (%d more characters)" % (
+                len(reason) - MAX_LOGGED_REASON_CHARS)
         self.server.engine.log.write("Request not served: client=%s:%s reason=%s" % (
-            self.client_address[0], self.client_address[1], format % args))
+            self.client_address[0], self.client_address[1], reason))
 
     def setup(self):
         # A client that stops sending (or reading) holds its thread only this long.

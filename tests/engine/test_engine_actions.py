@@ -392,6 +392,15 @@ class LoadTests(EngineTestCase):
                                  % short_body.getsockname()[1] in engine.output(), 5), engine.output())
         self.assertNotIn("Traceback", engine.output())
 
+    def test_a_malformed_request_is_logged_within_bounds(self):
+        engine = self.start()
+        sock = self.connect(engine, b"GET / HTTP/" + b"x" * 20000 + b"\r\n\r\n")
+        sock.settimeout(10)
+        sock.recv(1000)
+        self.assertTrue(wait_for(lambda: "more characters)" in engine.output(), 10), engine.output()[-2000:])
+        line = next(l for l in engine.output().splitlines() if "Request not served" in l)
+        self.assertLess(len(line), 600)
+
     def test_requests_cut_off_by_the_client_are_dropped_unanswered(self):
         engine = self.start({"libraries": [library("A", "/a")]})
         before = self.config_bytes()
