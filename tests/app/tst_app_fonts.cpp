@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -82,7 +83,10 @@ private slots:
         // The kit's own texts keep their sizes in view points at this resolution too.
         QVERIFY(qAbs(shownPixels(title) - 22 * textScale(title)) <= 0.5);
         const QFont mono = Fonts::monospaced(13);
-        QVERIFY(QFontInfo(mono).fixedPitch());
+        // Measured: fontconfig does not mark every monospaced family as fixed pitch.
+        const QFontMetricsF monoMetrics(mono);
+        QCOMPARE(monoMetrics.horizontalAdvance(QStringLiteral("iiii")),
+                 monoMetrics.horizontalAdvance(QStringLiteral("WWWW")));
         QVERIFY(qAbs(QFontInfo(mono).pointSizeF() * title->logicalDpiY() / 72.0 - 13 * textScale(title)) <= 0.5);
     }
 
