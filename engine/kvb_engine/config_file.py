@@ -3,6 +3,7 @@ import contextlib
 import errno
 import fcntl
 import glob
+import itertools
 import json
 import os
 import re
@@ -157,12 +158,43 @@ class _ConfigReader:
         return self._store.snapshot(missing_ok)
 
 
+# The deepest nesting of arrays and objects read, the root counting as one level. The
+# application's reader has the same bound, so both call the same files unreadable; json's own
+# limit is the interpreter's recursion limit less the stack already in use, so it differs from
+# call to call.
+NESTING_LIMIT = 512
+
+_ESCAPE = re.compile(rb"\\.", re.DOTALL)
+_STRING = re.compile(rb'"[^"]*"')
+_NOT_STRUCTURE = bytes(set(range(256)) - set(b'[]{}"'))
+_LEVEL_CHANGE = bytes.maketrans(b"[{]}", b"\x02\x02\x00\x00")
+
+
+def nesting_depth(data):
+    """The deepest nesting of arrays and objects in JSON bytes, brackets in strings not counted;
+    for bytes that are no JSON only some number, which the parser refuses anyway. Done with
+    whole-buffer operations, as the file may be large."""
+    quotes_and_brackets = _ESCAPE.sub(b"", data).translate(None, _NOT_STRUCTURE)
+    # Two quotes with nothing between them leave every other bracket inside or outside a string
+    # as it was; dropping them first leaves the slower regex little to do.
+    structure = _STRING.sub(b"", quotes_and_brackets.replace(b'""', b""))
+    return max(itertools.accumulate(step - 1 for step in structure.translate(_LEVEL_CHANGE)), default=0)
+
+
 def parse_configuration(data):
-    try:
-        root = json.loads(data.decode("utf-8"), parse_constant=_refuse_constant, parse_float=_finite_float)
-    except (UnicodeDecodeError, ValueError) as error:
+    problem = None
+    if nesting_depth(data) > NESTING_LIMIT:
+        problem = "too deeply nested document (more than %d levels)" % NESTING_LIMIT
+    else:
+        try:
+            root = json.loads(data.decode("utf-8"), parse_constant=_refuse_constant, parse_float=_finite_float)
+        except (UnicodeDecodeError, ValueError) as error:
+            problem = str(error).rstrip(".")
+        except RecursionError:  # only on a stack deep enough to leave less than the bound
+            problem = "too deeply nested document"
+    if problem is not None:
         raise ConfigUnreadable("Shared Configuration could not be read: %s. "
-                               "The file was left unchanged." % str(error).rstrip("."))
+                               "The file was left unchanged." % problem)
     if not isinstance(root, dict):
         raise ConfigUnreadable("Shared Configuration could not be read: its root is not an object. "
                                "The file was left unchanged.")

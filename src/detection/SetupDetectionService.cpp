@@ -1,5 +1,6 @@
 #include "SetupDetectionService.h"
 
+#include "JsonReader.h"
 #include "SetupDetectionSupport.h"
 
 #include "BoundedText.h"
@@ -136,7 +137,7 @@ QJsonObject SetupDetectionService::configObject() const {
         return {};
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = JsonReader::parse(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         logDebug(prefix + QStringLiteral(", exists=true, error=") + parseError.errorString());
         return {};

@@ -1,6 +1,7 @@
 // Configuration, backup location and write-access checks of SetupDetectionService.
 #include "SetupDetectionService.h"
 
+#include "JsonReader.h"
 #include "PrivateFile.h"
 #include "RegularFile.h"
 #include "SetupDetectionSupport.h"
@@ -55,7 +56,7 @@ SetupConfigurationDetectionResult SetupDetectionService::detectCurrentConfigurat
     QJsonDocument document;
     if (RegularFile::openForReading(file, &error)) {
         QJsonParseError parseError;
-        document = QJsonDocument::fromJson(file.readAll(), &parseError);
+        document = JsonReader::parse(file.readAll(), &parseError);
         if (parseError.error != QJsonParseError::NoError)
             error = parseError.errorString();
     }

@@ -1,6 +1,7 @@
 // The full scan, its issue list and the save of the engine runtime settings.
 #include "SetupDetectionService.h"
 
+#include "JsonReader.h"
 #include "NativeDashboardStore.h"
 #include "RegularFile.h"
 #include "SharedConfigurationWriter.h"
@@ -173,7 +174,7 @@ bool SetupDetectionService::saveEngineRuntimeConfiguration(
         if (!RegularFile::openForReading(file, &openError))
             return fail(error, QStringLiteral("QFileDevice"), QFileDevice::OpenError, openError);
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+        const QJsonDocument document = JsonReader::parse(file.readAll(), &parseError);
         if (parseError.error != QJsonParseError::NoError)
             return fail(error, QStringLiteral("QJsonParseError"), parseError.error, parseError.errorString());
         if (!document.isObject())

@@ -1,6 +1,7 @@
 // Making a chosen folder the backup folder in the shared configuration file.
 #include "DiagnosticsStore.h"
 
+#include "JsonReader.h"
 #include "NativeDashboardStore.h"
 #include "RegularFile.h"
 #include "SharedConfigurationWriter.h"
@@ -148,7 +149,7 @@ bool DiagnosticsStore::readSharedConfigurationObject(const QString& configPath, 
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = JsonReader::parse(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         *error = QStringLiteral("Shared Configuration is not valid JSON: %1.").arg(parseError.errorString());
         return false;

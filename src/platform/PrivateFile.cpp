@@ -43,17 +43,52 @@ bool readWhole(const QString& path, QByteArray* bytes, QString* error) {
 // under the name is reused; -1 (errno set) when that failed.
 int openTemporaryCopy(const QString& path, QByteArray* temporary) {
     const QFileInfo target(path);
-    const QByteArray prefix = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName());
+    const QByteArray prefix =
+        QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName());
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QByteArray token =
             QByteArray::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 16)
                 .rightJustified(12, '0');
         *temporary = prefix + '.' + token + ".tmp";
-        const int fd = ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+QString syncFailure(const QString& what, int code) {
+    return what + QStringLiteral(" could not be synced to disk: ") + systemError(code);
+}
+
+// 0 once the folder holding `path` is on disk, so that a create or rename in it survives a power
+// cut; else the errno. A file system that cannot sync a folder at all has nothing more to keep.
+int syncFolderOf(const QByteArray& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int code = ::fsync(fd) == 0 || errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
+    ::close(fd);
+    return code;
+}
+
+// Writes, syncs and closes a file made by this writer; on failure removes it and returns false.
+bool finishNewFile(int fd, const QByteArray& path, const QByteArray& bytes, QString* error) {
+    QString failure;
+    // Made owner-only whatever the process's umask left: the file may hold the password.
+    if (::fchmod(fd, 0600) != 0 || !PrivateFile::writeAll(fd, bytes))
+        failure = systemError(errno);
+    else if (::fsync(fd) != 0)
+        failure = syncFailure(QStringLiteral("The file"), errno);
+    if (::close(fd) != 0 && failure.isEmpty())
+        failure = systemError(errno);
+    if (failure.isEmpty())
+        return true;
+    ::unlink(path.constData());
+    setError(error, failure);
+    return false;
 }
 
 } // namespace
@@ -61,11 +96,13 @@ int openTemporaryCopy(const QString& path, QByteArray* temporary) {
 bool PrivateFile::isTemporaryCopyName(const QString& name, const QString& targetName) {
     const QString prefix = QLatin1Char('.') + targetName + QLatin1Char('.');
     const QString suffix = QStringLiteral(".tmp");
-    if (name.size() != prefix.size() + 12 + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+    if (name.size() != prefix.size() + 12 + suffix.size() || !name.startsWith(prefix) ||
+        !name.endsWith(suffix))
         return false;
     const QStringView token = QStringView(name).mid(prefix.size(), 12);
     return std::all_of(token.begin(), token.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
     });
 }
 
@@ -76,21 +113,20 @@ bool PrivateFile::writeAtomically(const QString& path, const QByteArray& bytes, 
         setError(error, systemError(errno));
         return false;
     }
-    // Made owner-only whatever the process's umask left: the copy may hold the password.
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeCode = errno;
-    if (::close(fd) != 0 || !written) {
-        const int code = written ? errno : writeCode;
+    if (!finishNewFile(fd, temporary, bytes, error))
+        return false;
+    // rename() replaces whatever has the target's name, a link included, and never writes
+    // through it to the link's target.
+    const QByteArray target = QFile::encodeName(path);
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int code = errno;
         ::unlink(temporary.constData());
         setError(error, systemError(code));
         return false;
     }
-    // rename() replaces whatever has the target's name, a link included, and never writes
-    // through it to the link's target.
-    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        setError(error, systemError(code));
+    // Until the folder is synced the rename itself can be undone by a power cut.
+    if (const int code = syncFolderOf(target)) {
+        setError(error, syncFailure(QStringLiteral("The folder"), code));
         return false;
     }
     return true;
@@ -126,12 +162,12 @@ bool PrivateFile::createNew(const QString& path, const QByteArray& bytes, QStrin
         setError(error, systemError(errno));
         return false;
     }
-    // Made owner-only whatever the process's umask left.
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes);
-    const int code = errno;
-    if (::close(fd) != 0 || !written) {
+    if (!finishNewFile(fd, target, bytes, error))
+        return false;
+    // A copy kept aside must be on disk, name included, before anything relies on it.
+    if (const int code = syncFolderOf(target)) {
         ::unlink(target.constData());
-        setError(error, systemError(written ? errno : code));
+        setError(error, syncFailure(QStringLiteral("The folder"), code));
         return false;
     }
     return true;

@@ -4,7 +4,10 @@
 #include <QString>
 
 // Whole-file writes for files that may hold the database password. None of them writes through
-// a link: a link in the target's place is replaced (atomic writes) or refused (copyNew).
+// a link: a link in the target's place is replaced (atomic writes) or refused (copyNew). A write
+// succeeds only once it is on disk: the file is synced before it is closed or renamed, and its
+// folder after the create or rename, so a power cut cannot undo it. A sync that fails fails the
+// write; only a file system that cannot sync folders at all is taken as it is.
 class PrivateFile {
 public:
     // Replaces `path` atomically with `bytes` through a temporary copy beside it (see

@@ -1,5 +1,7 @@
 #include "Resources.h"
 
+#include "JsonReader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,7 +24,7 @@ QJsonValue Resources::infoValue(const QString& resourcesFolder, const QString& k
     QFile file(resourcesFolder + QStringLiteral("/Info.json"));
     if (!file.open(QIODevice::ReadOnly))
         return QJsonValue(QJsonValue::Undefined);
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = JsonReader::parse(file.readAll());
     if (!document.isObject())
         return QJsonValue(QJsonValue::Undefined);
     return document.object().value(key);

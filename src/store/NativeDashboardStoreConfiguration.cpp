@@ -1,5 +1,6 @@
 #include "NativeDashboardStore.h"
 
+#include "JsonReader.h"
 #include "NativeJson.h"
 #include "RegularFile.h"
 #include "SharedConfigurationWriter.h"
@@ -36,7 +37,7 @@ std::optional<QJsonObject> NativeDashboardStore::readConfigurationObject(const Q
         return std::nullopt;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument document = JsonReader::parse(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
             *error = NativeConfigurationError::fromParse(parseError);

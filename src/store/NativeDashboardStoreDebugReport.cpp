@@ -1,6 +1,7 @@
 #include "NativeDashboardStore.h"
 
 #include "BoundedText.h"
+#include "JsonReader.h"
 #include "NativeJson.h"
 #include "RegularFile.h"
 
@@ -52,7 +53,7 @@ QString shownText(const QByteArray& utf8) {
 
 std::optional<QString> redactedContent(const QByteArray& bytes) {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument document = JsonReader::parse(bytes, &parseError);
     if (parseError.error == QJsonParseError::NoError) {
         const QJsonValue value = NativeDashboardStore::redactSensitiveValues(
             document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
@@ -144,7 +145,7 @@ void describeContent(const std::optional<QByteArray>& bytes, const NativeConfigu
         return;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
+    const QJsonDocument document = JsonReader::parse(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         values.parseResult =
             QStringLiteral("failed: ") + NativeConfigurationError::fromParse(parseError).describe();

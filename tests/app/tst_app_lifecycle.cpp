@@ -1,14 +1,19 @@
 // The real executable stopped every way a desktop or an impatient user stops it, started twice,
-// and started on a configuration path that is no regular file. Its engine must never outlive it
-// and never keep the port; a second start hands over to the first.
+// started on a configuration path that is no regular file, and started on a damaged
+// configuration with its syncs watched. Its engine must never outlive it and never keep the
+// port; a second start hands over to the first; the damaged bytes are on disk before anything
+// replaces them.
 #include "AccessibilityClient.h"
 #include "AppLaunch.h"
 #include "ProcessState.h"
+#include "SyncProbe.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -88,11 +93,14 @@ private:
     QString sharedDir() const { return m_root.path() + "/Quenstead"; }
     QString configPath() const { return sharedDir() + "/kolvane_backup_gui_config.json"; }
 
-    std::unique_ptr<QProcess> launch() {
-        QProcessEnvironment bus;
+    std::unique_ptr<QProcess> launch(QProcessEnvironment extra = {}) {
         if (m_accessibility)
-            m_accessibility->addTo(bus);
-        return launchApplication(m_root.path(), bus);
+            m_accessibility->addTo(extra);
+        return launchApplication(m_root.path(), extra);
+    }
+    QString logPath() const { return sharedDir() + "/logs/native-dashboard.log"; }
+    QStringList quarantineCopies() const {
+        return QDir(sharedDir()).entryList({"kolvane_backup_gui_config.bad_*"}, QDir::Files);
     }
 
     void writeConfiguration() {
@@ -232,6 +240,81 @@ private slots:
         QString why;
         QVERIFY2(stopsCleanly(*app, "terminate", &why), qPrintable(why));
         QVERIFY(QFileInfo(configPath()).exists() && !QFileInfo(configPath()).isFile());
+    }
+
+    // Watched at its system calls, a start on a damaged file syncs the copy it keeps of it, and
+    // the folder that names the copy, before it renames a restored file over the configuration,
+    // and syncs the folder after that rename. When either sync of the copy fails, no copy counts
+    // as kept: the damaged file stays untouched and the failure is shown.
+    void damagedConfigurationIsOnDiskBeforeItIsReplaced_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("syncs succeed") << QString();
+        QTest::newRow("the kept copy's sync fails") << QString("*/kolvane_backup_gui_config.bad_*");
+        QTest::newRow("the folder's sync fails") << QString("*/Quenstead");
+    }
+    void damagedConfigurationIsOnDiskBeforeItIsReplaced() {
+        QFETCH(QString, failing);
+        QFile::remove(configPath());
+        for (const QString& name : quarantineCopies() + QStringList{"logs/native-dashboard.log"})
+            QFile::remove(sharedDir() + "/" + name);
+        const QByteArray damaged = R"({"config_version": 1, "libraries": [)";
+        QVERIFY(TestFiles::writeFile(configPath(), damaged));
+        QVERIFY(TestFiles::writeFile(sharedDir() + "/config.backup.json",
+                                     R"({"config_version": 1, "libraries": [{"dbname": "Kept_Library"}]})"));
+        const SyncProbe probe(m_root.path() + "/syncs.log");
+        probe.clear();
+        QProcessEnvironment watched;
+        probe.addTo(watched, failing);
+        std::unique_ptr<QProcess> app = launch(watched);
+        QVERIFY(app->waitForStarted(startMilliseconds));
+        const qint64 pid = app->processId();
+        // A failed check returns at once: the next row still needs the port.
+        const auto stopAnyway = qScopeGuard([&] {
+            app->kill();
+            app->waitForFinished(endMilliseconds);
+            for (qint64 engine : enginesOf(sharedDir()))
+                ::kill(pid_t(engine), SIGKILL);
+        });
+
+        if (failing.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(TestFiles::readFile(configPath()).contains("Kept_Library"),
+                                     startMilliseconds);
+            QVERIFY(waitForEngine());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(TestFiles::readFile(logPath()).contains("could not be synced to disk"),
+                                     startMilliseconds);
+            if (m_accessibility) {
+                QTRY_VERIFY_WITH_TIMEOUT(m_accessibility->connect(), startMilliseconds);
+                const QString leftInPlace =
+                    "Settings appear to be damaged and were left untouched, because no "
+                    "copy of them could be kept.";
+                QVERIFY2(!m_accessibility->waitFor(leftInPlace, QString(), startMilliseconds).isNull(),
+                         "the failed copy is not shown");
+            }
+        }
+        QString why;
+        QVERIFY2(stopsCleanly(*app, "terminate", &why), qPrintable(why));
+        const QList<SyncProbe::Call> calls = probe.calls(pid);
+
+        if (!failing.isEmpty()) {
+            QCOMPARE(TestFiles::readFile(configPath()), damaged);
+            QCOMPARE(quarantineCopies(), QStringList());
+            QCOMPARE(SyncProbe::find(calls, "rename", configPath()), -1);
+            return;
+        }
+        QCOMPARE(quarantineCopies().size(), 1);
+        const QString copy = sharedDir() + "/" + quarantineCopies().first();
+        QCOMPARE(TestFiles::readFile(copy), damaged);
+        const qsizetype copySynced = SyncProbe::find(calls, "fsync", copy);
+        QVERIFY2(copySynced >= 0, "the kept copy was never synced");
+        const qsizetype folderSynced = SyncProbe::find(calls, "fsync", sharedDir(), copySynced + 1);
+        QVERIFY2(folderSynced > copySynced, "the folder was not synced after the copy was made");
+        const qsizetype replaced = SyncProbe::find(calls, "rename", configPath());
+        QVERIFY2(replaced > folderSynced, "the configuration was replaced before its copy was on disk");
+        QVERIFY2(SyncProbe::find(calls, "fsync", calls[replaced].path) < replaced,
+                 "renamed before it was synced");
+        QVERIFY2(SyncProbe::find(calls, "fsync", sharedDir(), replaced + 1) > replaced,
+                 "the folder was not synced after the rename");
     }
 };
 

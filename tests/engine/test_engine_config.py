@@ -4,8 +4,10 @@ import errno
 import fcntl
 import grp
 import importlib
+import json
 import os
 import pwd
+import random
 import shutil
 import sys
 import tempfile
@@ -365,3 +367,51 @@ class LargeConfigurationTests(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class NestingTests(unittest.TestCase):
+    @staticmethod
+    def depth(value):
+        if isinstance(value, dict):
+            return 1 + max(map(NestingTests.depth, value.values()), default=0)
+        if isinstance(value, list):
+            return 1 + max(map(NestingTests.depth, value), default=0)
+        return 0
+
+    @staticmethod
+    def random_value(rng, depth):
+        # Strings made of what could be taken for structure: brackets, quotes, escapes.
+        text = "".join(rng.choice('[]{}"\\\n\u00e9a ') for _ in range(rng.randrange(6)))
+        if depth == 0 or rng.random() < 0.3:
+            return rng.choice([text, 1, None, True])
+        children = [NestingTests.random_value(rng, depth - 1) for _ in range(rng.randrange(4))]
+        if rng.random() < 0.5:
+            return children
+        return {text + str(i): child for i, child in enumerate(children)}
+
+    def test_depth_is_measured_outside_strings_only(self):
+        rng = random.Random(7)
+        for case in range(3000):
+            value = {"root": self.random_value(rng, rng.randrange(12))}
+            for ascii_only in (True, False):
+                data = json.dumps(value, ensure_ascii=ascii_only, indent=rng.choice([None, 2])).encode()
+                with self.subTest(case=case, ascii_only=ascii_only):
+                    self.assertEqual(config_file.nesting_depth(data), self.depth(value), data)
+
+    def test_parsing_never_raises_anything_but_unreadable(self):
+        # A stack already in use leaves the parser less than the bound; deep input is still only
+        # an unreadable file.
+        def nested_call(levels, data):
+            if levels:
+                return nested_call(levels - 1, data)
+            return config_file.parse_configuration(data)
+
+        bound = config_file.NESTING_LIMIT
+        for depth in (bound, bound + 1, 1000, 100000):
+            data = b'{"x": ' + b"[" * (depth - 1) + b"]" * (depth - 1) + b"}"
+            with self.subTest(depth=depth):
+                try:
+                    nested_call(sys.getrecursionlimit() - 200, data)
+                except names.ConfigUnreadable as problem:
+                    self.assertIn("too deeply nested document", str(problem))
+                    self.assertIn("The file was left unchanged.", str(problem))
