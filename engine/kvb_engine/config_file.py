@@ -18,10 +18,28 @@ def _refuse_constant(text):
     raise ValueError("invalid JSON value %s" % text)
 
 
+def _out_of_range(text):
+    return ValueError("number out of range %s" % (text if len(text) <= 40 else text[:40] + "..."))
+
+
 def _finite_float(text):
     value = float(text)
     if value in (float("inf"), float("-inf")):
-        raise ValueError("number out of range %s" % text)
+        raise _out_of_range(text)
+    mantissa = text.split("e")[0].split("E")[0]
+    if value == 0 and any(digit in mantissa for digit in "123456789"):
+        raise _out_of_range(text)  # too small for a double: it would read as zero
+    return value
+
+
+def _finite_int(text):
+    if len(text) > 400:  # beyond any double, and int() would refuse past 4300 digits
+        raise _out_of_range(text)
+    value = int(text)
+    try:
+        float(value)
+    except OverflowError:
+        raise _out_of_range(text) from None
     return value
 
 
@@ -159,9 +177,10 @@ class _ConfigReader:
 
 
 # The deepest nesting of arrays and objects read, the root counting as one level. The
-# application's reader has the same bound, so both call the same files unreadable; json's own
-# limit is the interpreter's recursion limit less the stack already in use, so it differs from
-# call to call.
+# application's reader applies the same bound and the same rule for numbers, escapes, control
+# characters and the byte-order mark, so both call the same files unreadable; json's own
+# nesting limit is the interpreter's recursion limit less the stack already in use, so it
+# differs from call to call.
 NESTING_LIMIT = 512
 
 _ESCAPE = re.compile(rb"\\.", re.DOTALL)
@@ -187,7 +206,11 @@ def parse_configuration(data):
         problem = "too deeply nested document (more than %d levels)" % NESTING_LIMIT
     else:
         try:
-            root = json.loads(data.decode("utf-8"), parse_constant=_refuse_constant, parse_float=_finite_float)
+            text = data.decode("utf-8")
+            # As the application reads it: a leading byte-order mark and control characters
+            # within strings are taken; numbers a double cannot hold are not.
+            root = json.loads(text[1:] if text.startswith("\ufeff") else text, strict=False,
+                              parse_constant=_refuse_constant, parse_float=_finite_float, parse_int=_finite_int)
         except (UnicodeDecodeError, ValueError) as error:
             problem = str(error).rstrip(".")
         except RecursionError:  # only on a stack deep enough to leave less than the bound
