@@ -39,7 +39,8 @@ def int_value(value):
         return truncated if -2 ** 63 <= truncated < 2 ** 63 else None
     if isinstance(value, str):
         text = value.strip()
-        if not _INT_TEXT.match(text):
+        # Past 19 digits it is out of range anyway; int() would refuse past 4300 with an error.
+        if not _INT_TEXT.match(text) or len(text.lstrip("+-").lstrip("0")) > 19:
             return None
         number = int(text)
         return number if -2 ** 63 <= number < 2 ** 63 else None

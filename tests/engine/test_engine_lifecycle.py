@@ -189,7 +189,9 @@ class ConnectionTests(LifecycleTestCase):
         self.assertEqual(engine.post("/save", ADD_BODY)[1:], ("message", "Project Library added."))
 
 
-class NonRegularConfigurationTests(LifecycleTestCase):
+class ConfigurationContentTests(LifecycleTestCase):
+    """Whatever the configuration path holds, the engine serves and stops cleanly."""
+
     def test_configuration_path_that_is_no_regular_file(self):
         makers = {"fifo": os.mkfifo, "folder": os.mkdir}
         for name, make in makers.items():
@@ -206,6 +208,29 @@ class NonRegularConfigurationTests(LifecycleTestCase):
                 self.assertIn(b"Shared Configuration could not be read", page)
                 self.assertEqual(engine.post("/save", ADD_BODY, timeout=10)[1], "error")
                 self.assertEqual(engine.stop(timeout=20), 0)
+
+    def test_strange_values_never_stop_the_engine(self):
+        # Every library key, and every top-level key, given each value of the wrong kind or size.
+        strange = [None, True, -1, 1.5, 1.7976931348623157e308, 5e-324, 10 ** 30, "", "x" * 100000,
+                   "9" * 5000, "-" + "9" * 30, "\u0000", "\ud800", "25:99", " 02 : 00 ", "nan", "1e999",
+                   [], {}, [[[[[]]]]], {"a": {"b": []}}]
+        keys = ["dbname", "backup_dir", "interval_seconds", "backup_time", "enabled", "last_backup_status",
+                "last_backup_status_at", "last_backup_error", "last_backup_finished", "last_duration_seconds",
+                "avg_duration_seconds"]
+        libraries = [dict({key: value for key in keys}, dbname="Strange_%d" % i) for i, value in enumerate(strange)]
+        libraries += [{key: value for key in keys} for value in strange] + strange
+        config = {"config_version": 1, "libraries": libraries, "email_alerts": {}}
+        for position, key in enumerate(["postgres_host", "postgres_port", "postgres_user", "postgres_password",
+                                        "pg_dump_path", "default_backup_dir", "config_error"]):
+            config[key] = strange[position * 3 % len(strange)]
+        engine = self.start(config, tick_seconds=0.2)
+        time.sleep(1.0)  # a few schedule ticks over every library
+        self.assertEqual(engine.request("GET", "/", timeout=10)[0], 200)
+        self.assertEqual(engine.post("/save", ADD_BODY, timeout=10)[1], "message")
+        self.assertEqual(engine.post("/backup-all", "confirmed=1", timeout=60)[0], 303)
+        self.assertEqual(engine.request("GET", "/", timeout=10)[0], 200)
+        self.assertEqual(engine.stop(timeout=20), 0)
+        self.assertNotIn("Traceback", engine.output())
 
 
 class RecoveryTests(LifecycleTestCase):
