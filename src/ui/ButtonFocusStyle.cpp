@@ -11,7 +11,8 @@ namespace {
 
 // Keyboard focus, as the style itself tells it: the window shows focus that came from the keys.
 bool showsKeyboardFocus(const QStyleOption& option) {
-    return option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
+    return option.state.testFlag(QStyle::State_HasFocus) &&
+           option.state.testFlag(QStyle::State_KeyboardFocusChange);
 }
 
 } // namespace
