@@ -85,6 +85,15 @@ QStringList qtWarningsDuring(const std::function<void()>& work) {
     return messages;
 }
 
+// A sheet with the real web view over `window`, shown as a main window; deleted when it closes.
+LegacyDashboardSheet* sheetOver(QWidget& window, PythonService& engine) {
+    window.resize(1200, 800);
+    window.show();
+    auto* sheet = new LegacyDashboardSheet(engine, MainWebViewLoader::factory(), &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    return sheet;
+}
+
 // What the X server shows of `window` now, GL content included (a widget grab may lack it).
 QImage onScreen(QWidget* window) {
     return window->screen()->grabWindow(window->winId()).toImage();
@@ -399,17 +408,13 @@ private slots:
         SKIP_WITHOUT_WINDOW_SYSTEM_KEYS();
         // The page's controls at fixed places, so that their surroundings can be looked at.
         ScriptedEngine engine(ScriptedEngine::servingScript(QStringLiteral(
-            "<html><head><title>Keys</"
-            "title><style>button,input{position:absolute;top:30px;height:24px;margin:0}</style></head>"
+            "<html><head><title>Keys</title>"
+            "<style>button,input{position:absolute;top:30px;height:24px;margin:0}</style></head>"
             "<body><button style='left:30px;width:80px'>Save</button>"
             "<input type=checkbox aria-label=confirm style='left:160px;width:24px'>"
             "<input aria-label='Backup Time' value=02:00 style='left:240px;width:120px'></body></html>")));
         QWidget window;
-        window.resize(1200, 800);
-        window.show();
-        QPointer<LegacyDashboardSheet> sheet =
-            new LegacyDashboardSheet(engine.service(), MainWebViewLoader::factory(), &window);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<LegacyDashboardSheet> sheet = sheetOver(window, engine.service());
         sheet->open();
         QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("mainWebView"), 30000);
         QWidget* webView = sheet->findChild<QWidget*>("mainWebView");
@@ -457,11 +462,7 @@ private slots:
                            "</select></body></html>")
                 .arg(element)));
         QWidget window;
-        window.resize(1200, 800);
-        window.show();
-        QPointer<LegacyDashboardSheet> sheet =
-            new LegacyDashboardSheet(engine.service(), MainWebViewLoader::factory(), &window);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<LegacyDashboardSheet> sheet = sheetOver(window, engine.service());
         QSignalSpy finished(sheet.data(), &QDialog::finished);
         sheet->open();
         QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("runningContent"), 20000);
