@@ -1,5 +1,7 @@
 #include "FocusRing.h"
 
+#include "ButtonFocusStyle.h"
+
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QPainter>
@@ -104,19 +106,22 @@ void FocusRing::applyToStandardWidgets() {
         return;
     filter = new PointerFocusFilter(application);
     application->installEventFilter(filter);
+    ButtonFocusStyle::applyToApplication();
 }
 
 void FocusRing::paint(QPainter& painter, const QWidget* control, const QRectF& box, qreal radius) {
-    if (!isShown(control))
-        return;
-    // Two pixels of the desktop's highlight colour, inside the control's own shape.
+    if (isShown(control))
+        drawRing(painter, control->palette().color(QPalette::Active, QPalette::Highlight), box, radius);
+}
+
+void FocusRing::drawRing(QPainter& painter, const QColor& color, const QRectF& box, qreal radius) {
     constexpr qreal width = 2.0;
     const QRectF ring = box.adjusted(width / 2, width / 2, -width / 2, -width / 2);
     const qreal ringRadius = qMax(0.0, radius - width / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(control->palette().color(QPalette::Active, QPalette::Highlight), width));
+    painter.setPen(QPen(color, width));
     painter.drawRoundedRect(ring, ringRadius, ringRadius);
     painter.restore();
 }

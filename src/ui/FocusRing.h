@@ -22,9 +22,12 @@ public:
     static bool isKeyboardReason(Qt::FocusReason reason);
     // Draws the ring along a rounded shape inside `box` when isShown(control).
     static void paint(QPainter& painter, const QWidget* control, const QRectF& box, qreal radius);
+    // The ring itself: two pixels of `color` along a rounded shape inside `box`.
+    static void drawRing(QPainter& painter, const QColor& color, const QRectF& box, qreal radius);
     // The same rule for the standard widgets the style draws (push buttons, check boxes,
     // segments): keyboard focus turns the window's focus indication on, a mouse press in the
-    // window turns it off. Installed once for the application.
+    // window turns it off; a focused push button shows the ring (ButtonFocusStyle). Installed
+    // once for the application.
     static void applyToStandardWidgets();
 
 protected:

@@ -1,8 +1,10 @@
-// Renders the transition screen, the Legacy Dashboard sheet in each engine state and the whole
-// main window on each branch, in both schemes.
+// Renders the transition screen, the Legacy Dashboard sheet in each engine state (and with
+// keyboard focus on controls of its page) and the whole main window on each branch, in both
+// schemes.
 #include "Appearance.h"
 #include "ApplicationScreens.h"
 #include "BrandTransitionView.h"
+#include "ButtonFocusStyle.h"
 #include "Fonts.h"
 #include "LegacyDashboardSheet.h"
 #include "MainWebViewLoader.h"
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Fonts::applyToApplication();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ButtonFocusStyle::applyToApplication();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
     TestEnvironment environment;
@@ -162,6 +165,23 @@ int main(int argc, char** argv) {
     // The page at the sheet's smallest size with five libraries of long names, paths and texts.
     writeConfiguration(environment, fiveLibraries(environment.backupDir()));
     shots.take(QStringLiteral("legacy-running-five-libraries"), sheetOf(engine), showPage);
+
+    // Keyboard focus in the page: its first button, the first library's check box and its name
+    // field, each reached by Tab from the sheet's Reload.
+    for (const auto& [name, tabs] :
+         {std::pair{QStringLiteral("button"), 1}, std::pair{QStringLiteral("check-box"), 2},
+          std::pair{QStringLiteral("field"), 6}})
+        shots.take(
+            QStringLiteral("legacy-page-focused-") + name, sheetOf(engine), [&, tabs = tabs](QWidget* sheet) {
+                showPage(sheet);
+                QApplication::setActiveWindow(sheet);
+                sheet->findChild<QWidget*>(QStringLiteral("reloadButton"))->setFocus(Qt::TabFocusReason);
+                for (int tab = 0; tab < tabs; ++tab) {
+                    QTest::keyClick(sheet->windowHandle(), Qt::Key_Tab);
+                    QTest::qWait(300);
+                }
+                QTest::qWait(700);
+            });
 
     // The whole window on each branch, over the real screens and this engine; the dashboard
     // lists three libraries.

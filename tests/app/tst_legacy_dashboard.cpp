@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
 #include "EngineContainerView.h"
+#include "FocusRing.h"
 #include "KeyboardInput.h"
 #include "LegacyDashboardSheet.h"
 #include "MainWebViewLoader.h"
@@ -12,11 +13,13 @@
 #include "WindowSystemKeys.h"
 #include "Workspace.h"
 
+#include <QAccessible>
 #include <QApplication>
-#include <QOpenGLContext>
 #include <QDialog>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -82,6 +85,35 @@ QStringList qtWarningsDuring(const std::function<void()>& work) {
     return messages;
 }
 
+// A sheet with the real web view over `window`, shown as a main window; deleted when it closes.
+LegacyDashboardSheet* sheetOver(QWidget& window, PythonService& engine) {
+    window.resize(1200, 800);
+    window.show();
+    auto* sheet = new LegacyDashboardSheet(engine, MainWebViewLoader::factory(), &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    return sheet;
+}
+
+// What the X server shows of `window` now, GL content included (a widget grab may lack it).
+QImage onScreen(QWidget* window) {
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// The accessible name and role of what has the keyboard focus in `window`.
+QString announced(QWidget* window) {
+    QWidget* focused = window->focusWidget();
+    QAccessibleInterface* node = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    return node ? QStringLiteral("%1 role %2").arg(node->text(QAccessible::Name)).arg(int(node->role()))
+                : QString();
+}
+
+// True once the pixels of `area` (and a margin for a ring drawn around it) differ from `before`.
+bool redrawn(QWidget* window, const QImage& before, const QRect& area) {
+    const QRect around = area.adjusted(-4, -4, 4, 4).intersected(before.rect());
+    return !around.isEmpty() &&
+           QTest::qWaitFor([&] { return onScreen(window).copy(around) != before.copy(around); }, 3000);
+}
+
 } // namespace
 
 class LegacyDashboardTest : public QObject {
@@ -96,6 +128,8 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_environment->root() + "/data"));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_environment->root() + "/cache"));
         UserDefaults::standard().setValue(DefaultsKey::showBrowserFallback, false);
+        // As in the application: keyboard focus shows on the standard widgets too.
+        FocusRing::applyToStandardWidgets();
     }
 
     void cleanup() { setFallbackEnvironment(false); }
@@ -345,7 +379,8 @@ private slots:
         // Once a client of assistive technology is active, the page's controls reach it by name,
         // without any start flag of the renderer.
         QAccessible::setActive(true);
-        QTRY_VERIFY_WITH_TIMEOUT(AccessibleTree::find(webView, "Backup Time", QAccessible::EditableText), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(AccessibleTree::find(webView, "Backup Time", QAccessible::EditableText),
+                                 20000);
         QVERIFY(AccessibleTree::find(webView, "Frequency"));
         QTRY_VERIFY_WITH_TIMEOUT(showsAPicture(webView), 10000);
 
@@ -365,6 +400,53 @@ private slots:
         service.stop();
     }
 
+    // With keys from the X server, with or without a window manager (the second run of this test
+    // starts one): Tab goes round the sheet over the engine's page, and every stop, the sheet's
+    // buttons and the page's controls alike, changes what is drawn around it and is announced
+    // with a name and a role (never as a nameless filler).
+    void everyTabStopShowsItsFocus() {
+        SKIP_WITHOUT_WINDOW_SYSTEM_KEYS();
+        // The page's controls at fixed places, so that their surroundings can be looked at.
+        ScriptedEngine engine(ScriptedEngine::servingScript(QStringLiteral(
+            "<html><head><title>Keys</title>"
+            "<style>button,input{position:absolute;top:30px;height:24px;margin:0}</style></head>"
+            "<body><button style='left:30px;width:80px'>Save</button>"
+            "<input type=checkbox aria-label=confirm style='left:160px;width:24px'>"
+            "<input aria-label='Backup Time' value=02:00 style='left:240px;width:120px'></body></html>")));
+        QWidget window;
+        QPointer<LegacyDashboardSheet> sheet = sheetOver(window, engine.service());
+        sheet->open();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("mainWebView"), 30000);
+        QWidget* webView = sheet->findChild<QWidget*>("mainWebView");
+        QTRY_COMPARE_WITH_TIMEOUT(webView->property("title").toString(), QString("Keys"), 30000);
+        QVERIFY(WindowSystemKeys::focus(sheet));
+        auto* close = sheet->findChild<QPushButton*>("closeButton");
+        auto* reload = sheet->findChild<QPushButton*>("reloadButton");
+        close->setFocus(Qt::OtherFocusReason);
+        const auto inSheet = [&](QWidget* widget) {
+            return QRect(widget->mapTo(sheet, QPoint()), widget->size());
+        };
+        const QPoint page = webView->mapTo(sheet, QPoint());
+        struct Stop {
+            QString name;
+            QRect area;
+        };
+        const QList<Stop> stops{{"Reload role 43", inSheet(reload)},
+                                {"Legacy Dashboard role 15", QRect(page + QPoint(30, 30), QSize(80, 24))},
+                                {"Legacy Dashboard role 15", QRect(page + QPoint(160, 30), QSize(24, 24))},
+                                {"Legacy Dashboard role 15", QRect(page + QPoint(240, 30), QSize(120, 24))},
+                                {"Close role 43", inSheet(close)}};
+        for (const Stop& stop : stops) {
+            const QImage before = onScreen(sheet);
+            QVERIFY(WindowSystemKeys::press(sheet, "Tab"));
+            QTRY_COMPARE(announced(sheet), stop.name);
+            QVERIFY2(redrawn(sheet, before, stop.area),
+                     qPrintable(
+                         QStringLiteral("no visible focus at %1,%2").arg(stop.area.x()).arg(stop.area.y())));
+        }
+        delete sheet;
+    }
+
     // A key the X server delivers while the page's field or button has focus reaches the web
     // view's focus proxy first; Escape still closes the sheet.
     void escapeFromInsideThePageClosesTheSheet_data() {
@@ -377,13 +459,10 @@ private slots:
         QFETCH(QString, element);
         ScriptedEngine engine(ScriptedEngine::servingScript(
             QStringLiteral("<html><head><title>Keys</title></head><body>%1<select><option>a</option>"
-                           "</select></body></html>").arg(element)));
+                           "</select></body></html>")
+                .arg(element)));
         QWidget window;
-        window.resize(1200, 800);
-        window.show();
-        QPointer<LegacyDashboardSheet> sheet =
-            new LegacyDashboardSheet(engine.service(), MainWebViewLoader::factory(), &window);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<LegacyDashboardSheet> sheet = sheetOver(window, engine.service());
         QSignalSpy finished(sheet.data(), &QDialog::finished);
         sheet->open();
         QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QWidget*>("runningContent"), 20000);

@@ -22,6 +22,7 @@
 #include <QWebEngineView>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -68,11 +69,12 @@ QString titleOf(QWidget* view) {
 // area, which retitles the page, until a click arrives.
 void waitUntilClicksArrive(QWebEngineView* web) {
     QTRY_VERIFY_WITH_TIMEOUT(web->focusProxy() && web->focusProxy()->isVisible(), 10000);
-    for (int attempt = 0; attempt < 100 && web->title() != QStringLiteral("Ready"); ++attempt) {
+    bool arrived = false;
+    for (int attempt = 0; attempt < 100 && !arrived; ++attempt) {
         QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 250));
-        QTest::qWaitFor([web] { return web->title() == QStringLiteral("Ready"); }, 200);
+        arrived = QTest::qWaitFor([web] { return web->title() == QStringLiteral("Ready"); }, 200);
     }
-    QCOMPARE(web->title(), QStringLiteral("Ready"));
+    QVERIFY2(arrived, qPrintable(web->title()));
 }
 
 // Scripts of the page that move it away (through the link #away too) or open a window: each is
@@ -374,18 +376,22 @@ sys.stdout.write(render_dashboard(Engine(), {}))
         auto* web = qobject_cast<QWebEngineView*>(view.get());
         QVERIFY(web);
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("KOLVANE Project Backup"), 30000);
-        const auto evaluate = [web](const QString& script) {
-            QVariant result;
+        // The page's answer; a page that never answers fails the test instead of reading as 0.
+        const auto evaluate = [web](const QString& script) -> std::optional<QVariant> {
+            std::optional<QVariant> result;
             web->page()->runJavaScript(script, [&result](const QVariant& value) { result = value; });
-            QTest::qWaitFor([&result] { return result.isValid(); }, 10000);
+            if (!QTest::qWaitFor([&result] { return result.has_value(); }, 10000))
+                return std::nullopt;
             return result;
         };
-        const int overflow =
-            evaluate("document.documentElement.scrollWidth - document.documentElement.clientWidth").toInt();
+        const std::optional<QVariant> overflowAnswer =
+            evaluate("document.documentElement.scrollWidth - document.documentElement.clientWidth");
+        QVERIFY(overflowAnswer);
+        const int overflow = overflowAnswer->toInt();
         QVERIFY2(overflow <= 0, qPrintable(QString::number(overflow)));
         // Words run between spaces and the break points after "_" and "/"; one that spans two
         // lines was broken inside.
-        const QStringList broken = evaluate(R"JS(
+        const std::optional<QVariant> brokenAnswer = evaluate(R"JS(
             const broken = [];
             for (const cell of document.querySelectorAll('td .v')) {
                 const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
@@ -401,23 +407,28 @@ sys.stdout.write(render_dashboard(Engine(), {}))
                     }
                 }
             }
-            broken)JS").toStringList();
+            broken)JS");
+        QVERIFY(brokenAnswer);
+        const QStringList broken = brokenAnswer->toStringList();
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join(", ")));
         // Each library: its values and its line of actions.
-        const QVariantList heights = evaluate(R"JS(
+        const std::optional<QVariant> heightsAnswer = evaluate(R"JS(
             [...document.querySelectorAll('tr.actions')].map(
-                row => row.getBoundingClientRect().bottom - row.previousElementSibling.getBoundingClientRect().top))JS")
-                                         .toList();
+                row => row.getBoundingClientRect().bottom - row.previousElementSibling.getBoundingClientRect().top))JS");
+        QVERIFY(heightsAnswer);
+        const QVariantList heights = heightsAnswer->toList();
         QCOMPARE(heights.size(), 5);
         for (const QVariant& height : heights)
             QVERIFY2(height.toDouble() <= 110, qPrintable(height.toString()));
-        const QStringList fonts = evaluate(R"JS(
+        const std::optional<QVariant> fontsAnswer = evaluate(R"JS(
             [...document.querySelectorAll('input:not([type=hidden]), select, button')].map(
-                control => getComputedStyle(control).fontFamily))JS")
-                                      .toStringList();
+                control => getComputedStyle(control).fontFamily))JS");
+        QVERIFY(fontsAnswer);
+        const QStringList fonts = fontsAnswer->toStringList();
         QVERIFY(!fonts.isEmpty());
-        const QString pageFont = evaluate("getComputedStyle(document.body).fontFamily").toString();
-        QCOMPARE(QSet<QString>(fonts.begin(), fonts.end()), QSet<QString>{pageFont});
+        const std::optional<QVariant> pageFont = evaluate("getComputedStyle(document.body).fontFamily");
+        QVERIFY(pageFont);
+        QCOMPARE(QSet<QString>(fonts.begin(), fonts.end()), QSet<QString>{pageFont->toString()});
     }
 
     // Escape closes the Legacy Dashboard sheet even while a field of the page has focus.

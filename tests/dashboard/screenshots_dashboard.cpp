@@ -1,5 +1,7 @@
 // Renders the dashboard (three libraries: one running, one failed, one healthy with its history
-// open), the empty state and the information sheet, in the light and the dark scheme.
+// open), the empty state, the information sheet and the Remove alert with keyboard focus on each
+// of its buttons, in the light and the dark scheme.
+#include "ButtonFocusStyle.h"
 #include "DashboardFixture.h"
 #include "Fonts.h"
 #include "NativeDashboardBackupHistoryView.h"
@@ -12,6 +14,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -53,12 +57,31 @@ void writeBackup(const QString& folder, const QString& name, int daysAgo, qint64
                          QFileDevice::FileModificationTime);
 }
 
+// The Remove alert as a keyboard user meets it: focus on Cancel (also its default), then on Remove.
+void renderRemoveAlert(NativeProjectLibraryCard* card) {
+    card->presentRemoveConfirmation();
+    QMessageBox* alert = card->removeConfirmation();
+    if (!alert || !QTest::qWaitForWindowExposed(alert)) {
+        failed = true;
+        return;
+    }
+    QApplication::setActiveWindow(alert);
+    alert->setAttribute(Qt::WA_KeyboardFocusChange);
+    for (const QString& button : {QStringLiteral("cancelButton"), QStringLiteral("confirmRemoveButton")}) {
+        alert->findChild<QPushButton*>(button)->setFocus(Qt::TabFocusReason);
+        render(alert, QStringLiteral("remove-alert-") + (button == "cancelButton" ? "cancel" : "remove") +
+                          QStringLiteral("-focused"));
+    }
+    alert->reject();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     Fonts::applyToApplication();
     QApplication::setStyle(QStringLiteral("Fusion"));
+    ButtonFocusStyle::applyToApplication();
     outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(outputFolder);
 
@@ -112,6 +135,7 @@ int main(int argc, char** argv) {
         view.presentInfoSheet(NativeDashboardInfoSheetModel::emailAlerts());
         render(view.presentedInfoSheet(), QStringLiteral("info-sheet"));
         view.presentedInfoSheet()->reject();
+        renderRemoveAlert(view.card(2));
     }
 
     DashboardFixture::writeLibraries({});

@@ -1,8 +1,10 @@
 #include "MainWebView.h"
 
+#include <QAccessibleWidget>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QOpenGLContext>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -24,6 +26,38 @@ QWebEngineProfile* sharedProfile() {
         return made;
     }();
     return profile;
+}
+
+// Tab passes the page's focus proxy (the widget the page draws in) on its way into the page,
+// and assistive technology announces it there. Qt publishes it as a nameless filler; here it is
+// the page area of the Legacy Dashboard.
+class PageAreaAccessible : public QAccessibleWidget {
+public:
+    explicit PageAreaAccessible(QWidget* proxy) : QAccessibleWidget(proxy, QAccessible::Document) {}
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name ? QStringLiteral("Legacy Dashboard") : QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* pageAreaInterface(const QString& className, QObject* object) {
+    if (className != QLatin1String("QQuickWidget") || !object || !object->isWidgetType())
+        return nullptr;
+    auto* proxy = static_cast<QWidget*>(object);
+    return qobject_cast<MainWebView*>(proxy->parentWidget()) ? new PageAreaAccessible(proxy) : nullptr;
+}
+
+// The last factory installed is asked first, and Qt installs its own for QQuickWidget when the
+// first one is made; by then that widget already has Qt's interface, which is dropped so that
+// the next query makes the page area's.
+void publishPageArea(QObject* proxy) {
+    static const bool installed = [] {
+        QAccessible::installFactory(pageAreaInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    if (QAccessibleInterface* published = QAccessible::queryAccessibleInterface(proxy);
+        published && !dynamic_cast<PageAreaAccessible*>(published))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(published));
 }
 
 // A link address for the log: without user name or password, and short.
@@ -168,6 +202,8 @@ void MainWebView::childEvent(QChildEvent* event) {
     QWebEngineView::childEvent(event);
     if (event->added() && event->child()->isWidgetType())
         event->child()->installEventFilter(this);
+    if (event->polished() && event->child()->inherits("QQuickWidget"))
+        publishPageArea(event->child());
 }
 
 bool MainWebView::eventFilter(QObject* watched, QEvent* event) {
@@ -177,6 +213,15 @@ bool MainWebView::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
             m_coordinator->noteUserInput();
+    } else if (event->type() == QEvent::WindowChangeInternal && watched->inherits("QQuickWidget") &&
+               QOpenGLContext::globalShareContext()) {
+        // The page draws in a QQuickWidget, which makes itself a new scene on a new top-level
+        // window (the sheet's window is remade for GL once the page shows) unless the application
+        // shares its GL contexts. A page in a remade scene is never told that it has the focus:
+        // no focus ring, a grey selection. The loader shares one context with every window, but
+        // the flag that says so (AA_ShareOpenGLContexts) can only be set before start-up; the
+        // widget keeps its scene here, as the flag would have it do.
+        return true;
     }
     return QWebEngineView::eventFilter(watched, event);
 }
