@@ -317,7 +317,7 @@ private slots:
                                                        "No Project Server was found.", std::nullopt};
             return passing(step);
         };
-        calls.saveRuntimeSettings = [] { return SetupRuntimeSettingsSaveResult{true, QString()}; };
+        calls.saveRuntimeSettings = [] { return SetupRuntimeSettingsSaveResult{true, QString(), std::nullopt}; };
         SetupState state(&defaults, SetupScanTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(1)},
                          calls);
         int dashboardOpenings = 0;

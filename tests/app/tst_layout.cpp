@@ -320,7 +320,7 @@ private slots:
             return passed(SetupScanSteps::successDetail(step));
         };
         calls.saveRuntimeSettings = [] {
-            return SetupRuntimeSettingsSaveResult{true, QString()};
+            return SetupRuntimeSettingsSaveResult{true, QString(), std::nullopt};
         };
         SetupState state(&defaults,
                          SetupScanTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(1)}, calls);

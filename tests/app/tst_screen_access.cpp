@@ -87,7 +87,7 @@ SetupDetectionCalls wizardCalls(bool failing) {
         return passed(step);
     };
     calls.saveRuntimeSettings = [] {
-        return SetupRuntimeSettingsSaveResult{true, QString()};
+        return SetupRuntimeSettingsSaveResult{true, QString(), std::nullopt};
     };
     return calls;
 }
