@@ -109,6 +109,19 @@ private:
         return view;
     }
 
+    // A view on the server's page, titled "Engine", once clicks reach it; null, with the test
+    // failed, when the page or the clicks never arrive.
+    QWebEngineView* openForClicks(std::unique_ptr<QWidget>& view) {
+        view = make(m_server->url());
+        auto* web = qobject_cast<QWebEngineView*>(view.get());
+        if (!web || !QTest::qWaitFor([web] { return web->title() == QStringLiteral("Engine"); }, 30000)) {
+            QTest::qFail("the engine's page never showed", __FILE__, __LINE__);
+            return nullptr;
+        }
+        waitUntilClicksArrive(web);
+        return QTest::currentTestFailed() ? nullptr : web;
+    }
+
 private slots:
     void initTestCase() {
         m_environment = std::make_unique<TestEnvironment>();
@@ -251,10 +264,10 @@ private slots:
                 "<div style='height:100px' onclick=\"document.title='Ready'\">probe</div></body></html>");
         m_server->page("/next", 200, "<html><head><title>Next</title></head></html>");
         SystemLogCapture log;
-        auto view = make(m_server->url());
-        auto* web = qobject_cast<QWebEngineView*>(view.get());
-        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Engine"), 30000);
-        waitUntilClicksArrive(web);
+        std::unique_ptr<QWidget> view;
+        QWebEngineView* web = openForClicks(view);
+        if (!web)
+            return;
         QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
         if (opened) {
             QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{QUrl(href)}, 10000);
@@ -303,11 +316,10 @@ private slots:
                        "<html><head><title>Next</title></head><body>"
                        "<a id='away' href='https://www.example.com/help'>help</a></body></html>");
         SystemLogCapture log;
-        auto view = make(m_server->url());
-        auto* web = qobject_cast<QWebEngineView*>(view.get());
-        QVERIFY(web);
-        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Engine"), 30000);
-        waitUntilClicksArrive(web);
+        std::unique_ptr<QWidget> view;
+        QWebEngineView* web = openForClicks(view);
+        if (!web)
+            return;
         QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
         QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Next"), 10000);
         refusesScriptsLeaving(web, log);
@@ -324,11 +336,10 @@ private slots:
                        "<div style='height:100px' onclick=\"document.title='Ready'\">probe</div>"
                        "<a id='away' href='https://www.example.com/help'>help</a></body></html>");
         SystemLogCapture log;
-        auto view = make(m_server->url());
-        auto* web = qobject_cast<QWebEngineView*>(view.get());
-        QVERIFY(web);
-        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QString("Engine"), 30000);
-        waitUntilClicksArrive(web);
+        std::unique_ptr<QWidget> view;
+        QWebEngineView* web = openForClicks(view);
+        if (!web)
+            return;
         QTest::qWait(2000);
         refusesScriptsLeaving(web, log);
         if (QTest::currentTestFailed())
